@@ -1,0 +1,142 @@
+#include "demo.h"
+
+#include "shutdown.h"
+#include "window_title.h"
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+#include <IL/il.h>
+#include <IL/ilut.h>
+
+#include <algorithm>
+
+TDemo *Demo = nullptr;
+
+namespace {
+
+constexpr char DefaultTitle[] = "Just a little demo =)";
+constexpr unsigned FpsIntervalMs = 1000;
+constexpr unsigned char EscKey = 27;
+
+int WindowWidth() { return glutGet(GLUT_WINDOW_WIDTH); }
+int WindowHeight() { return glutGet(GLUT_WINDOW_HEIGHT); }
+
+bool IsValidScene(int32_t index) { return index >= 0 && size_t(index) < Demo->Scenes.size(); }
+
+// Ends the program with 0 when index has run past the list, and starts that scene otherwise.
+void StartScene(int32_t index) {
+  if (!IsValidScene(index))
+    Shutdown(0);
+  Demo->Scenes[index]->Start();
+}
+
+} // namespace
+
+TDemo::TDemo(int &argc, char **argv) {
+  Title = DefaultTitle;
+  glutInit(&argc, argv);
+  // GLUT's own exit handler destroys the window and calls CloseProc; that must do nothing then.
+  MarkShutdownAtExit();
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
+  glutCreateWindow(Title);
+  glutFullScreen();
+  ilInit();
+  ilutRenderer(ILUT_OPENGL);
+  ilutEnable(ILUT_OPENGL_CONV);
+  glutKeyboardFunc(KeyboardProc);
+  glutDisplayFunc(DisplayProc);
+  glutIdleFunc(IdleProc);
+  glutTimerFunc(FpsIntervalMs, FpsTimerProc, -1);
+  glutCloseFunc(CloseProc);
+}
+
+void TDemo::SetTitle(const char *title) {
+  Title = title;
+  ShowWindowTitle(Title);
+}
+
+void TDemo::AddScene(TScene &scene) { Scenes.push_back(&scene); }
+
+void TDemo::Run() {
+  Current = -1;
+  FrameCount = 0;
+  Set2D();
+  glutMainLoop();
+}
+
+void TDemo::Set2D() {
+  glutReshapeFunc(Reshape2D);
+  Reshape2D(WindowWidth(), WindowHeight());
+}
+
+void TDemo::Set3D(double fov) {
+  Fov = fov;
+  glutReshapeFunc(Reshape3D);
+  Reshape3D(WindowWidth(), WindowHeight());
+}
+
+void StartDriver(int &argc, char **argv) { Demo = new TDemo(argc, argv); }
+
+void StopDriver() { delete Demo; }
+
+void KeyboardProc(unsigned char key, int, int) {
+  if (key == EscKey)
+    Shutdown(0);
+}
+
+void DisplayProc() {
+  if (IsValidScene(Demo->Current)) {
+    Demo->Scenes[Demo->Current]->Draw();
+  } else {
+    // No scene is current yet: show a black window rather than whatever the buffer holds.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  glFinish();
+  glutSwapBuffers();
+}
+
+void IdleProc() {
+  TDemo &demo = *Demo;
+  if (demo.Current < 0)
+    StartScene(++demo.Current);
+  if (!demo.Scenes[demo.Current]->Running) {
+    demo.Scenes[demo.Current]->Finish();
+    StartScene(++demo.Current);
+  }
+  glutPostRedisplay();
+  ++demo.FrameCount;
+}
+
+void FpsTimerProc(int) {
+  Demo->Fps = Demo->FrameCount;
+  Demo->FrameCount = 0;
+  glutTimerFunc(FpsIntervalMs, FpsTimerProc, -1);
+}
+
+void Reshape2D(int width, int height) {
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(-2.0, 2.0, -1.5, 1.5);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void Reshape3D(int width, int height) {
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  // A side of 0 pixels is taken as 1, so the projection never becomes infinite or NaN.
+  double aspect = double(std::max(WindowWidth(), 1)) / std::max(WindowHeight(), 1);
+  gluPerspective(Demo->Fov, aspect, 0.1, 100.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+// The window system asked to close the window: end like Esc does, through the shutdown path,
+// rather than letting GLUT exit behind the program's back. GLUT may call this again while the
+// process is already exiting; then there is nothing left to do.
+void CloseProc() {
+  if (!ShutdownStarted())
+    Shutdown(0);
+}

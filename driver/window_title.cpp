@@ -1,0 +1,43 @@
+#include "window_title.h"
+
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <iconv.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string Cp1251ToUtf8(const char *text) {
+  // Every Windows-1251 byte becomes at most three UTF-8 bytes.
+  size_t inLeft = std::strlen(text);
+  std::string utf8(inLeft * 3, '\0');
+  char *in = const_cast<char *>(text);
+  char *out = utf8.data();
+  size_t outLeft = utf8.size();
+  iconv_t convert = iconv_open("UTF-8", "CP1251");
+  iconv(convert, &in, &inLeft, &out, &outLeft);
+  iconv_close(convert);
+  utf8.resize(utf8.size() - outLeft);
+  return utf8;
+}
+
+void SetUtf8Property(Display *display, Window window, const char *name, const std::string &text) {
+  Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+  XChangeProperty(display, window, XInternAtom(display, name, False), utf8String, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char *>(text.data()),
+                  int(text.size()));
+}
+
+} // namespace
+
+void ShowWindowTitle(const char *cp1251Title) {
+  Display *display = glXGetCurrentDisplay();
+  Window window = glXGetCurrentDrawable();
+  std::string title = Cp1251ToUtf8(cp1251Title);
+  for (const char *name : {"WM_NAME", "WM_ICON_NAME", "_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+    SetUtf8Property(display, window, name, title);
+  XFlush(display);
+}

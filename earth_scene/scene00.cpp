@@ -1,0 +1,60 @@
+#include "scene00.h"
+
+#include "image_check.h"
+#include "shutdown.h"
+
+#include <IL/il.h>
+#include <IL/ilut.h>
+
+#include <cstdio>
+
+TScene00 *Scene = nullptr;
+double Glare = 0;
+
+namespace {
+
+struct TTextureFile {
+  GLuint TScene00::*Field;
+  const char *Path;
+};
+
+// In load order, which is also the order of deletion.
+constexpr TTextureFile TextureFiles[] = {
+    {&TScene00::TexAtmosphere, "data/atmosphere.png"}, {&TScene00::TexEarth, "data/earth.jpg"},
+    {&TScene00::TexSun, "data/sun.png"},               {&TScene00::TexShine, "data/shine.png"},
+    {&TScene00::TexSky, "data/sky.tga"},
+};
+
+GLint MaxTextureSize() {
+  GLint size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  return size;
+}
+
+// The image library's texture name for path, or 0 when the file cannot be used.
+GLuint LoadTexture(const char *path) {
+  if (!ImageFileLooksLoadable(path, MaxTextureSize()))
+    return 0;
+  return ilutGLLoadImage(const_cast<char *>(path));
+}
+
+} // namespace
+
+TScene00::TScene00() {
+  for (const TTextureFile &file : TextureFiles) {
+    this->*file.Field = LoadTexture(file.Path);
+    if (this->*file.Field == 0) {
+      std::printf("Error loading image: %s\n", file.Path);
+      Shutdown(1);
+    }
+  }
+}
+
+TScene00::~TScene00() {
+  for (const TTextureFile &file : TextureFiles)
+    glDeleteTextures(1, &(this->*file.Field));
+}
+
+void StartEarthScene() { Scene = new TScene00; }
+
+void StopEarthScene() { delete static_cast<TScene *>(Scene); }
