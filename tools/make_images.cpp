@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,29 +64,43 @@ TColor SunPixel(double r) {
   return {1.0, Mix(1.0, 0.93, yellow), Mix(1.0, 0.70, yellow), alpha};
 }
 
-// The glow: warm white whose alpha falls smoothly from the centre to 0 at ShineRadius, well
-// inside the square, so the quad's edges never show. The scene tints and dims it further.
+// The glow: warm white at full alpha over the sun's disc, so the scene's tint colours the disc
+// evenly, then falling smoothly to 0 at ShineRadius, well inside the square, so the quad's edges
+// never show. The scene draws the glow's quad twice the size of the sun's, about the same centre.
+constexpr double ShineToSunSize = 2;
+constexpr double ShineCoreRadius = SunDiscRadius / ShineToSunSize;
 constexpr double ShineRadius = 0.9;
 
 TColor ShinePixel(double r) {
-  double k = Clamp01(1 - r / ShineRadius);
+  double k = Clamp01((ShineRadius - r) / (ShineRadius - ShineCoreRadius));
   return {1.0, 0.97, 0.90, k * k * k};
 }
 
 // The atmosphere shell's texture is uniform along s; along t it runs from one pole (t = 0)
-// through the limb (t = 0.5) to the pole facing the eye (t = 1). Seen along the polar axis, a
-// point at angle a from the limb lies at cos(a) of the disc radius from its centre, and the
-// light's path through a thin shell grows as the point nears the limb. So alpha is a faint veil
-// over the disc rising steeply to a bright rim. The profile is mirrored about the limb so
-// filtering across t = 0.5 blends equal values.
+// through the equator (t = 0.5) to the pole facing the eye (t = 1). The scene looks at the shell
+// from close by, so its visible limb lies short of the equator, where the line of sight grazes
+// it; faces past the limb are culled. Alpha is a faint veil over the disc that rises steeply to a
+// bright rim as the point's apparent distance from the disc's centre nears the limb's. The
+// profile is mirrored about t = 0.5, so both poles agree where repeat filtering joins them.
+constexpr double ShellRadius = 1.01;
+constexpr double EyeDistance = 5; // from the Earth's centre, as the scene's camera sits
 constexpr double AtmosphereVeil = 0.04;
-constexpr double AtmosphereRim = 0.95;
-constexpr double AtmosphereRimWidth = 0.02;
+constexpr double AtmosphereRim = 1.0;
+constexpr double AtmosphereRimWidth = 0.04;
+
+// Apparent distance from the disc's centre of the shell point at polarAngle from the pole facing
+// the eye, with the limb at 1.
+double ApparentRadius(double polarAngle) {
+  double limbAngle = std::acos(ShellRadius / EyeDistance);
+  double angle = std::min(polarAngle, limbAngle);
+  double slope = ShellRadius * std::sin(angle) / (EyeDistance - ShellRadius * std::cos(angle));
+  double limbSlope = ShellRadius / std::sqrt(EyeDistance * EyeDistance - ShellRadius * ShellRadius);
+  return slope / limbSlope;
+}
 
 TColor AtmospherePixel(double t) {
-  double fromLimb = Pi * std::abs(t - 0.5);
-  double discRadius = std::cos(fromLimb);
-  double rim = std::exp(-(1 - discRadius) / AtmosphereRimWidth);
+  double polarAngle = Pi * (0.5 - std::abs(t - 0.5));
+  double rim = std::exp(-(1 - ApparentRadius(polarAngle)) / AtmosphereRimWidth);
   return {1.0, 1.0, 1.0, Mix(AtmosphereVeil, AtmosphereRim, rim)};
 }
 
@@ -165,17 +180,31 @@ bool SaveImage(const TImage &image, bool withAlpha, const std::string &path) {
   return ok;
 }
 
+// The library's TGA writer puts values that vary from run to run into the header's x and y
+// origin (bytes 8 to 11); an image meant to stand alone has them at 0.
+constexpr std::streamoff TargaOriginOffset = 8;
+
+bool ClearTargaOrigin(const std::string &path) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  const char zeros[4] = {};
+  file.seekp(TargaOriginOffset);
+  file.write(zeros, sizeof zeros);
+  return bool(file);
+}
+
 struct TOutput {
   const char *Name;
   bool WithAlpha;
   TImage (*Make)();
+  // Run on the saved file, when the format needs it.
+  bool (*Fixup)(const std::string &path);
 };
 
 const TOutput Outputs[] = {
-    {"sun.png", true, [] { return RadialImage(256, SunPixel); }},
-    {"shine.png", true, [] { return RadialImage(256, ShinePixel); }},
-    {"atmosphere.png", true, [] { return RowImage(16, 512, AtmospherePixel); }},
-    {"sky.tga", false, [] { return StarSkyImage(512, 256); }},
+    {"sun.png", true, [] { return RadialImage(256, SunPixel); }, nullptr},
+    {"shine.png", true, [] { return RadialImage(256, ShinePixel); }, nullptr},
+    {"atmosphere.png", true, [] { return RowImage(16, 512, AtmospherePixel); }, nullptr},
+    {"sky.tga", false, [] { return StarSkyImage(512, 256); }, ClearTargaOrigin},
 };
 
 } // namespace
@@ -193,7 +222,9 @@ int main(int argc, char **argv) {
   int failures = 0;
   for (const TOutput &output : Outputs) {
     std::string path = dir + "/" + output.Name;
-    if (!SaveImage(output.Make(), output.WithAlpha, path)) {
+    bool saved = SaveImage(output.Make(), output.WithAlpha, path) &&
+                 (output.Fixup == nullptr || output.Fixup(path));
+    if (!saved) {
       std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());
       ++failures;
     }
