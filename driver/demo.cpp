@@ -18,10 +18,16 @@ constexpr char DefaultTitle[] = "Just a little demo =)";
 constexpr unsigned FpsIntervalMs = 1000;
 constexpr unsigned char EscKey = 27;
 
-int WindowWidth() { return glutGet(GLUT_WINDOW_WIDTH); }
-int WindowHeight() { return glutGet(GLUT_WINDOW_HEIGHT); }
+int WindowWidth() {
+  return glutGet(GLUT_WINDOW_WIDTH);
+}
+int WindowHeight() {
+  return glutGet(GLUT_WINDOW_HEIGHT);
+}
 
-bool IsValidScene(int32_t index) { return index >= 0 && size_t(index) < Demo->Scenes.size(); }
+bool IsValidScene(int32_t index) {
+  return index >= 0 && size_t(index) < Demo->Scenes.size();
+}
 
 // Ends the program with 0 when index has run past the list, and starts that scene otherwise.
 void StartScene(int32_t index) {
@@ -55,7 +61,9 @@ void TDemo::SetTitle(const char *title) {
   ShowWindowTitle(Title);
 }
 
-void TDemo::AddScene(TScene &scene) { Scenes.push_back(&scene); }
+void TDemo::AddScene(TScene &scene) {
+  Scenes.push_back(&scene);
+}
 
 void TDemo::Run() {
   Current = -1;
@@ -75,9 +83,13 @@ void TDemo::Set3D(double fov) {
   Reshape3D(WindowWidth(), WindowHeight());
 }
 
-void StartDriver(int &argc, char **argv) { Demo = new TDemo(argc, argv); }
+void StartDriver(int &argc, char **argv) {
+  Demo = new TDemo(argc, argv);
+}
 
-void StopDriver() { delete Demo; }
+void StopDriver() {
+  delete Demo;
+}
 
 void KeyboardProc(unsigned char key, int, int) {
   if (key == EscKey)

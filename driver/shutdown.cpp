@@ -31,4 +31,6 @@ void MarkShutdownAtExit() {
   std::atexit([] { Ending = true; });
 }
 
-bool ShutdownStarted() { return Ending; }
+bool ShutdownStarted() {
+  return Ending;
+}

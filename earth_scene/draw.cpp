@@ -24,7 +24,8 @@ void SetCamera(double pitch, double yaw) {
 }
 
 // The shell skips the view rotations, so its polar axis always points at the eye and its
-// texture rim stays at the visible limb. The light, held in eye coordinates, still comes from the sun.
+// texture rim stays at the visible limb. The light, held in eye coordinates, still comes from the
+// sun.
 void DrawAtmosphere(GLuint list) {
   glPushMatrix();
   glLoadIdentity();

@@ -20,8 +20,10 @@ struct TTextureFile {
 
 // In load order, which is also the order of deletion.
 constexpr TTextureFile TextureFiles[] = {
-    {&TScene00::TexAtmosphere, "data/atmosphere.png"}, {&TScene00::TexEarth, "data/earth.jpg"},
-    {&TScene00::TexSun, "data/sun.png"},               {&TScene00::TexShine, "data/shine.png"},
+    {&TScene00::TexAtmosphere, "data/atmosphere.png"},
+    {&TScene00::TexEarth, "data/earth.jpg"},
+    {&TScene00::TexSun, "data/sun.png"},
+    {&TScene00::TexShine, "data/shine.png"},
     {&TScene00::TexSky, "data/sky.tga"},
 };
 
@@ -55,6 +57,10 @@ TScene00::~TScene00() {
     glDeleteTextures(1, &(this->*file.Field));
 }
 
-void StartEarthScene() { Scene = new TScene00; }
+void StartEarthScene() {
+  Scene = new TScene00;
+}
 
-void StopEarthScene() { delete static_cast<TScene *>(Scene); }
+void StopEarthScene() {
+  delete static_cast<TScene *>(Scene);
+}

@@ -7,9 +7,13 @@ namespace {
 constexpr double StarRadius = 52;
 
 // A number in [0, 1) that a double holds exactly.
-double UniformDraw(std::mt19937 &random) { return random() * 0x1p-32; }
+double UniformDraw(std::mt19937 &random) {
+  return random() * 0x1p-32;
+}
 
-bool CoinDraw(std::mt19937 &random) { return random() >> 31; }
+bool CoinDraw(std::mt19937 &random) {
+  return random() >> 31;
+}
 
 double ChannelOf(double brightness, std::mt19937 &random) {
   return (UniformDraw(random) * 0.2 + 0.8) * brightness;

@@ -23,7 +23,8 @@ struct TQuadCorner {
 };
 
 // Counter-clockwise seen from -X, so the quad faces the Earth and survives back-face culling.
-constexpr TQuadCorner SunQuadCorners[] = {{0, 0, -1, 1}, {1, 0, 1, 1}, {1, 1, 1, -1}, {0, 1, -1, -1}};
+constexpr TQuadCorner SunQuadCorners[] = {
+    {0, 0, -1, 1}, {1, 0, 1, 1}, {1, 1, 1, -1}, {0, 1, -1, -1}};
 
 // The lists' fixed ids, in the order Finish deletes them.
 constexpr GLuint TScene00::*ListFields[] = {&TScene00::ListAtmosphere, &TScene00::ListEarth,
