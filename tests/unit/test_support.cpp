@@ -1,0 +1,185 @@
+#include "test_support.h"
+
+#include "gl_recorder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+std::string Text(const std::vector<std::string> &calls) {
+  std::string text;
+  for (const std::string &call : calls)
+    text += (text.empty() ? "" : "\n") + call;
+  return text;
+}
+
+namespace {
+
+bool StartsWith(const std::string &line, const std::string &prefix) {
+  return line.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::vector<std::string> Filtered(const std::vector<std::string> &calls, const std::string &prefix,
+                                  bool keep) {
+  std::vector<std::string> result;
+  for (const std::string &call : calls)
+    if (StartsWith(call, prefix) == keep)
+      result.push_back(call);
+  return result;
+}
+
+std::string MakeTemporaryDirectory() {
+  std::string pattern = testing::TempDir() + "earth_unit_XXXXXX";
+  if (!mkdtemp(pattern.data()))
+    ADD_FAILURE() << "cannot create a directory from " << pattern;
+  return pattern;
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::string &path, const std::string &content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// 1 x 1 pixel images that the image library decodes: an RGBA PNG, a greyscale baseline JPEG and an
+// uncompressed 24-bit TGA.
+const unsigned char TinyPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+    0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+    0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+    0x9c, 0x63, 0x50, 0x70, 0x38, 0xf0, 0x1f, 0x00, 0x03, 0xc4, 0x02, 0x20, 0x06, 0xc9,
+    0x8a, 0x4d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+std::string TinyJpeg() {
+  const unsigned char start[] = {0xff, 0xd8, 0xff, 0xdb, 0x00, 0x43, 0x00};
+  // The quantisation table (all ones), the frame header, a DC and an AC table of one code each,
+  // the scan header, one byte of entropy-coded data and the end of the image.
+  const unsigned char rest[] = {
+      0xff, 0xc0, 0x00, 0x0b, 0x08, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x11, 0x00, 0xff,
+      0xc4, 0x00, 0x14, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xc4, 0x00, 0x14, 0x10, 0x01, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0xff, 0xda, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3f, 0x00, 0x3f, 0xff, 0xd9};
+  return std::string(std::begin(start), std::end(start)) + std::string(64, '\x01') +
+         std::string(std::begin(rest), std::end(rest));
+}
+
+const unsigned char TinyTga[] = {0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                 0x00, 0x01, 0x00, 0x01, 0x00, 0x18, 0x00, 0x40, 0x80, 0xc0};
+
+std::string TinyImageFor(const std::string &path) {
+  const std::string extension = path.substr(path.rfind('.') + 1);
+  if (extension == "png")
+    return std::string(std::begin(TinyPng), std::end(TinyPng));
+  if (extension == "jpg")
+    return TinyJpeg();
+  return std::string(std::begin(TinyTga), std::end(TinyTga));
+}
+
+std::string ChildCallsPath, ChildStdoutPath, ChildSnapshotPath;
+
+void SaveChildReport() {
+  WriteFile(ChildCallsPath, Text(GlRecorder::Calls()));
+  WriteFile(ChildSnapshotPath, ReadFile(ChildStdoutPath));
+}
+
+} // namespace
+
+std::vector<std::string> WithoutCalls(const std::vector<std::string> &calls,
+                                      const std::string &prefix) {
+  return Filtered(calls, prefix, false);
+}
+
+std::vector<std::string> OnlyCalls(const std::vector<std::string> &calls,
+                                   const std::string &prefix) {
+  return Filtered(calls, prefix, true);
+}
+
+void TRecordingTest::SetUp() {
+  GlRecorder::Reset();
+}
+
+void TDriverTest::SetUp() {
+  TRecordingTest::SetUp();
+  Driver = std::make_unique<TDemo>(Arguments.Count, Arguments.Vector);
+  Demo = Driver.get();
+  GlRecorder::TakeCalls();
+}
+
+void TDriverTest::TearDown() {
+  Demo = nullptr;
+}
+
+const TImageFile SceneImages[5] = {{"data/atmosphere.png", 31},
+                                   {"data/earth.jpg", 32},
+                                   {"data/sun.png", 33},
+                                   {"data/shine.png", 34},
+                                   {"data/sky.tga", 35}};
+
+TImageDirectory::TImageDirectory() : Root(MakeTemporaryDirectory()) {
+  char *current = getcwd(nullptr, 0);
+  PreviousDirectory = current ? current : ".";
+  std::free(current);
+  mkdir((Root + "/data").c_str(), 0755);
+  for (const TImageFile &image : SceneImages) {
+    WriteFile(Root + "/" + image.Path, TinyImageFor(image.Path));
+    GlRecorder::SetImageName(image.Path, image.Name);
+  }
+  if (chdir(Root.c_str()) != 0)
+    ADD_FAILURE() << "cannot enter " << Root;
+}
+
+TImageDirectory::~TImageDirectory() {
+  if (chdir(PreviousDirectory.c_str()) != 0)
+    ADD_FAILURE() << "cannot return to " << PreviousDirectory;
+  for (const TImageFile &image : SceneImages)
+    std::remove((Root + "/" + image.Path).c_str());
+  rmdir((Root + "/data").c_str());
+  rmdir(Root.c_str());
+}
+
+void TImageDirectory::Remove(const char *path) {
+  std::remove((Root + "/" + path).c_str());
+}
+
+TChildReport::TChildReport() : Directory(MakeTemporaryDirectory()) {}
+
+TChildReport::~TChildReport() {
+  for (const char *name : {"/calls", "/stdout", "/stdout-at-exit"})
+    std::remove((Directory + name).c_str());
+  rmdir(Directory.c_str());
+}
+
+void TChildReport::Arm() {
+  ChildCallsPath = Directory + "/calls";
+  ChildStdoutPath = Directory + "/stdout";
+  ChildSnapshotPath = Directory + "/stdout-at-exit";
+  std::fflush(stdout);
+  if (!std::freopen(ChildStdoutPath.c_str(), "w", stdout))
+    std::abort();
+  GlRecorder::TakeCalls();
+  std::atexit(SaveChildReport);
+}
+
+std::vector<std::string> TChildReport::Calls() const {
+  std::ifstream file(Directory + "/calls");
+  if (!file)
+    return {"<the child process left no report>"};
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(file, line);)
+    calls.push_back(line);
+  return calls;
+}
+
+std::string TChildReport::StandardOutputAtExit() const {
+  return ReadFile(Directory + "/stdout-at-exit");
+}
