@@ -1,7 +1,7 @@
 #include "demo.h"
 
 #include "shutdown.h"
-#include "window_title.h"
+#include "x11_window.h"
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
@@ -46,6 +46,7 @@ TDemo::TDemo(int &argc, char **argv) {
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
   glutCreateWindow(Title);
   glutFullScreen();
+  MoveWindowToScreenOrigin();
   ilInit();
   ilutRenderer(ILUT_OPENGL);
   ilutEnable(ILUT_OPENGL_CONV);

@@ -549,3 +549,9 @@ int XFlush(Display *display) {
   Add(display == FakeDisplay ? "XFlush()" : "XFlush(<elsewhere>)");
   return 1;
 }
+
+int XMoveWindow(Display *display, Window window, int x, int y) {
+  const std::string where = display == FakeDisplay && window == FakeWindow ? "" : "<elsewhere> ";
+  Add("XMoveWindow(" + where + std::to_string(x) + ", " + std::to_string(y) + ")");
+  return 1;
+}

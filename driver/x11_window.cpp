@@ -1,4 +1,4 @@
-#include "window_title.h"
+#include "x11_window.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -39,5 +39,11 @@ void ShowWindowTitle(const char *cp1251Title) {
   std::string title = Cp1251ToUtf8(cp1251Title);
   for (const char *name : {"WM_NAME", "WM_ICON_NAME", "_NET_WM_NAME", "_NET_WM_ICON_NAME"})
     SetUtf8Property(display, window, name, title);
+  XFlush(display);
+}
+
+void MoveWindowToScreenOrigin() {
+  Display *display = glXGetCurrentDisplay();
+  XMoveWindow(display, glXGetCurrentDrawable(), 0, 0);
   XFlush(display);
 }

@@ -1,0 +1,259 @@
+// The demo's start-up with its five images: a clean run that only Esc ends, and every way an image
+// can fail to load, each of which must end the program at once with the one error line.
+
+#include "earth_view.h"
+#include "process.h"
+#include "work_dir.h"
+#include "x_server.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <thread>
+
+namespace {
+
+const std::string ProgramTitle = "Звёздочки, звёздочки, звёздочки вокруг...";
+
+// Start-up (GLUT, the GL context, the images before the failing one) takes about a second on a
+// software renderer. A decoder that blocks, loops or allocates gigabytes takes far longer.
+constexpr auto FailureTimeout = 10s;
+
+std::string ErrorLine(const std::string &image) {
+  return "Error loading image: data/" + image + "\n";
+}
+
+// Runs the demo in dir and expects it to end by itself naming failing, as with a missing image.
+void ExpectLoadFailure(const TWorkDir &dir, const std::string &failing) {
+  TXServer server(640, 480);
+  ASSERT_TRUE(server.Ready()) << server.Error();
+  TProcess demo({PROGRAM_PATH}, dir.Path(), server.Name());
+  EXPECT_TRUE(demo.WaitForExit(FailureTimeout)) << "the demo did not end";
+  EXPECT_EQ(demo.Outcome(), "exit code 1") << "stderr: " << demo.Stderr();
+  EXPECT_EQ(demo.Stdout(), ErrorLine(failing));
+}
+
+TEST(EarthDemoImages, AllPresentRunsWithProgramTitleUntilEscapeWritingNothing) {
+  TXServer server(800, 600);
+  ASSERT_TRUE(server.Ready()) << server.Error();
+  TWorkDir dir;
+  TProcess demo({PROGRAM_PATH}, dir.Path(), server.Name());
+  const TWindow window = server.WaitForTopWindow(10s);
+  ASSERT_NE(window, 0u) << "no window; the demo: " << demo.Outcome() << ", " << demo.Stdout();
+  ASSERT_TRUE(ShowsFrame(server.SettledPicture(ShowsFrame))) << "the scene was never drawn";
+  EXPECT_EQ(server.ShownProperty(window, "_NET_WM_NAME").Text, ProgramTitle);
+  EXPECT_EQ(server.ShownProperty(window, "WM_NAME").Text, ProgramTitle);
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(demo.Running()) << demo.Outcome() << ", " << demo.Stdout();
+  ASSERT_TRUE(server.Xdotool({"key", "Escape"}));
+  EXPECT_TRUE(demo.WaitForExit(5s)) << "Esc did not end the demo";
+  EXPECT_EQ(demo.Outcome(), "exit code 0") << "stderr: " << demo.Stderr();
+  EXPECT_EQ(demo.Stdout(), "");
+}
+
+struct TMissingCase {
+  std::vector<std::string> Missing;
+  std::string Named;
+};
+
+void PrintTo(const TMissingCase &missing, std::ostream *out) {
+  for (const std::string &image : missing.Missing)
+    *out << image << " ";
+  *out << "missing";
+}
+
+class EarthDemoMissingImages : public ::testing::TestWithParam<TMissingCase> {};
+
+TEST_P(EarthDemoMissingImages, NameTheFirstInLoadOrderAndEndWithOne) {
+  TWorkDir dir;
+  for (const std::string &image : GetParam().Missing)
+    dir.Remove(image);
+  ExpectLoadFailure(dir, GetParam().Named);
+}
+
+std::string NameOfCase(const TMissingCase &missing) {
+  std::string name;
+  for (const std::string &image : missing.Missing)
+    name += (name.empty() ? "" : "And") + image.substr(0, image.find('.'));
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarthDemoMissingImages,
+    ::testing::Values(TMissingCase{{"atmosphere.png"}, "atmosphere.png"},
+                      TMissingCase{{"earth.jpg"}, "earth.jpg"},
+                      TMissingCase{{"sun.png"}, "sun.png"},
+                      TMissingCase{{"shine.png"}, "shine.png"},
+                      TMissingCase{{"sky.tga"}, "sky.tga"},
+                      TMissingCase{{"sky.tga", "earth.jpg", "shine.png"}, "earth.jpg"},
+                      TMissingCase{{"shine.png", "sun.png"}, "sun.png"},
+                      TMissingCase{{"sky.tga", "atmosphere.png"}, "atmosphere.png"}),
+    [](const auto &info) { return NameOfCase(info.param); });
+
+void PutBe32(std::vector<uint8_t> &bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + i] = uint8_t(value >> (24 - 8 * i));
+}
+
+uint32_t Crc32(const uint8_t *data, size_t size) {
+  uint32_t crc = 0xffffffffu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// The atmosphere image with its IHDR claiming width x height, under a correct CRC, so that the
+// size is the file's only fault.
+std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = RepositoryImage("atmosphere.png");
+  // Signature (8), IHDR length (4), type (4) at 12, data (13) at 16, CRC at 29.
+  PutBe32(png, 16, width);
+  PutBe32(png, 20, height);
+  PutBe32(png, 29, Crc32(png.data() + 12, 17));
+  return png;
+}
+
+bool IsFrameHeader(uint8_t marker) {
+  return marker >= 0xc0 && marker <= 0xc2;
+}
+
+// The earth image cut down to its tables, its frame header (claiming width x height) and the start
+// of its scan.
+std::vector<uint8_t> JpegClaiming(uint16_t width, uint16_t height) {
+  const std::vector<uint8_t> real = RepositoryImage("earth.jpg");
+  std::vector<uint8_t> jpeg{0xff, 0xd8};
+  for (size_t at = 2; at + 4 <= real.size();) {
+    const uint8_t marker = real[at + 1];
+    const size_t end = at + 2 + (size_t(real[at + 2]) << 8 | real[at + 3]);
+    const bool scan = marker == 0xda;
+    if (marker == 0xdb || marker == 0xc4 || scan || IsFrameHeader(marker)) {
+      const size_t keep = scan ? std::min(end + 64, real.size()) : end;
+      jpeg.insert(jpeg.end(), real.begin() + long(at), real.begin() + long(keep));
+    }
+    if (IsFrameHeader(marker)) {
+      // Marker (2), length (2), precision (1), then lines and samples per line.
+      const size_t frame = jpeg.size() - (end - at);
+      jpeg[frame + 5] = uint8_t(height >> 8);
+      jpeg[frame + 6] = uint8_t(height);
+      jpeg[frame + 7] = uint8_t(width >> 8);
+      jpeg[frame + 8] = uint8_t(width);
+    }
+    if (scan)
+      break;
+    at = end;
+  }
+  jpeg.insert(jpeg.end(), {0xff, 0xd9});
+  return jpeg;
+}
+
+// An 18-byte TGA header without ID or colour map.
+std::vector<uint8_t> TgaHeader(uint8_t imageType, uint16_t width, uint16_t height, uint8_t bits) {
+  std::vector<uint8_t> tga(18, 0);
+  tga[2] = imageType;
+  tga[12] = uint8_t(width);
+  tga[13] = uint8_t(width >> 8);
+  tga[14] = uint8_t(height);
+  tga[15] = uint8_t(height >> 8);
+  tga[16] = bits;
+  return tga;
+}
+
+constexpr uint8_t UncompressedTrueColour = 2, RleTrueColour = 10;
+
+std::vector<uint8_t> UncompressedTgaWithOneKiB(uint16_t width, uint16_t height) {
+  std::vector<uint8_t> tga = TgaHeader(UncompressedTrueColour, width, height, 24);
+  tga.resize(tga.size() + 1024, 0x40);
+  return tga;
+}
+
+// 40 bytes: the header and a few run packets of 128 pixels each.
+std::vector<uint8_t> SmallRleTga(uint16_t width, uint16_t height) {
+  std::vector<uint8_t> tga = TgaHeader(RleTrueColour, width, height, 16);
+  for (int packet = 0; packet < 7; ++packet)
+    tga.insert(tga.end(), {0xff, 0x1f, 0x7c});
+  tga.push_back(0x00);
+  return tga;
+}
+
+std::vector<uint8_t> Prefix(const std::string &image, size_t size) {
+  std::vector<uint8_t> bytes = RepositoryImage(image);
+  bytes.resize(std::min(size, bytes.size()));
+  return bytes;
+}
+
+std::vector<uint8_t> RandomBytes(size_t size) {
+  std::mt19937 random(20240601);
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t &byte : bytes)
+    byte = uint8_t(random());
+  return bytes;
+}
+
+using TMakeBadImage = std::function<void(const TWorkDir &, const std::string &image)>;
+
+TMakeBadImage WriteBytes(std::function<std::vector<uint8_t>()> bytes) {
+  return [bytes](const TWorkDir &dir, const std::string &image) { dir.Write(image, bytes()); };
+}
+
+struct TBadImageCase {
+  const char *Name;
+  const char *Image;
+  TMakeBadImage Make;
+};
+
+void PrintTo(const TBadImageCase &bad, std::ostream *out) {
+  *out << bad.Name << " as " << bad.Image;
+}
+
+class EarthDemoBadImages : public ::testing::TestWithParam<TBadImageCase> {};
+
+TEST_P(EarthDemoBadImages, FailPromptlyLikeMissingOnes) {
+  TWorkDir dir;
+  GetParam().Make(dir, GetParam().Image);
+  ExpectLoadFailure(dir, GetParam().Image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarthDemoBadImages,
+    ::testing::Values(
+        TBadImageCase{"Fifo", "atmosphere.png",
+                      [](const TWorkDir &dir, const std::string &image) {
+                        dir.Remove(image);
+                        ASSERT_EQ(mkfifo(dir.DataFile(image).c_str(), 0644), 0);
+                      }},
+        TBadImageCase{"EmptyFile", "earth.jpg", WriteBytes([] { return std::vector<uint8_t>(); })},
+        TBadImageCase{"Directory", "sun.png",
+                      [](const TWorkDir &dir, const std::string &image) {
+                        dir.Remove(image);
+                        std::filesystem::create_directory(dir.DataFile(image));
+                      }},
+        TBadImageCase{"RandomBytes", "shine.png", WriteBytes([] { return RandomBytes(4096); })},
+        TBadImageCase{"LinkToDevZero", "sky.tga",
+                      [](const TWorkDir &dir, const std::string &image) {
+                        dir.Remove(image);
+                        std::filesystem::create_symlink("/dev/zero", dir.DataFile(image));
+                      }},
+        TBadImageCase{"PngCutAfter80Bytes", "sun.png",
+                      WriteBytes([] { return Prefix("sun.png", 80); })},
+        TBadImageCase{"JpegOf60000Squared", "earth.jpg",
+                      WriteBytes([] { return JpegClaiming(60000, 60000); })},
+        TBadImageCase{"TgaOf32768SquaredWithOneKiB", "sky.tga",
+                      WriteBytes([] { return UncompressedTgaWithOneKiB(32768, 32768); })},
+        TBadImageCase{"TgaOf60000SquaredWithOneKiB", "sky.tga",
+                      WriteBytes([] { return UncompressedTgaWithOneKiB(60000, 60000); })},
+        TBadImageCase{"PngOf32768By32769", "shine.png",
+                      WriteBytes([] { return PngClaiming(32768, 32769); })},
+        TBadImageCase{"RleTga16BitOf65535By33023", "sky.tga",
+                      WriteBytes([] { return SmallRleTga(65535, 33023); })},
+        TBadImageCase{"TgaCutHalfwayThroughPixels", "sky.tga", WriteBytes([] {
+                        return Prefix("sky.tga", 18 + RepositoryImage("sky.tga").size() / 2);
+                      })}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+} // namespace

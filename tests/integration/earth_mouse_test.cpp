@@ -1,0 +1,131 @@
+// Turning the demo's view with mouse drags sent through the X server, and the glare that comes up
+// when the sun stands just beside the Earth.
+
+#include "earth_view.h"
+#include "work_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+constexpr int ScreenWidth = 1280, ScreenHeight = 720;
+
+// A drag across the whole width turns Yaw by 200 degrees and across the whole height Pitch by 200.
+// From the starting view (Yaw -30, Pitch 15), 0.675 of the width to the right (+135) and 0.075 of
+// the height upwards (-15) lead to Yaw 105, Pitch 0: 15 degrees from the sun, where the glare is
+// strongest (0.1). Six steps of 144 and 9 pixels turn by exactly 22.5 and 2.5 degrees each, and
+// no step before the last ends inside the glare band (10 to 30 degrees from the sun).
+constexpr int DragStartX = 100, DragStartY = 400;
+constexpr int StepX = 144, StepY = -9, Steps = 6;
+constexpr int GlareX = DragStartX + Steps * StepX, GlareY = DragStartY + Steps * StepY;
+static_assert(Steps * StepX * 1000 == 675 * ScreenWidth, "0.675 of the width");
+static_assert(-Steps * StepY * 1000 == 75 * ScreenHeight, "0.075 of the height");
+// Then one motion event 0.2 of the width further right turns Yaw by 40 degrees to 145: 55 degrees
+// from the sun, out of the band in one step, with the sun and its glow out of view.
+constexpr int BeyondX = GlareX + ScreenWidth / 5;
+
+// White at opacity 0.1 over the picture: each channel c becomes 0.9 c + 25.5.
+constexpr double GlareWhitening = 25.5;
+// The blend rounds to 8 bits (up to half a step per channel), and after the view has turned the
+// corners show other stars, which make up about one unit of their mean brightness.
+constexpr double WhiteningTolerance = 3;
+
+std::vector<std::string> DragToGlare(const std::string &button) {
+  std::vector<std::string> args{"mousemove", std::to_string(DragStartX), std::to_string(DragStartY),
+                                "mousedown", button};
+  for (int step = 1; step <= Steps; ++step)
+    args.insert(args.end(), {"mousemove", std::to_string(DragStartX + step * StepX),
+                             std::to_string(DragStartY + step * StepY)});
+  args.insert(args.end(), {"mouseup", button});
+  return args;
+}
+
+// Where the sun shows at Yaw 105, Pitch 0: left of the Earth, on the middle row. Seen from the
+// eye, 5 in front of the Earth's centre, the sun (49 behind it, 15 degrees off the line of sight
+// through it) lies at tan = 49 sin 15 / (5 + 49 cos 15) = 0.2423, which the 45-degree field of
+// view puts 0.2423 / tan 22.5 of half the height left of the centre.
+struct TSunSpot {
+  explicit TSunSpot(const TEarthDisc &disc)
+      : X(disc.CentreX - 0.2423 / std::tan(M_PI / 8) * ScreenHeight / 2), Y(disc.CentreY) {}
+
+  double X, Y;
+};
+
+TRegionStats SunCore(const TPicture &picture, const TSunSpot &sun) {
+  return StatsOf(picture, {int(sun.X) - 15, int(sun.Y) - 15, int(sun.X) + 15, int(sun.Y) + 15});
+}
+
+// The Earth's edge next to the sun, where the glow, drawn over the Earth, meets only the dark
+// night side and the glare.
+TRegionStats EdgeNextToSun(const TPicture &picture, const TEarthDisc &disc, const TSunSpot &sun) {
+  return StatsOf(picture, {0, 0, picture.Width, picture.Height}, [&](int x, int y) {
+    const double fromSun = x + 0.5 - sun.X;
+    return fromSun > 40 && fromSun < 100 && std::abs(y + 0.5 - sun.Y) < 40 &&
+           disc.Within(x, y, 0.95);
+  });
+}
+
+class EarthDemoMouse : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(Server.Ready()) << Server.Error(); }
+
+  // The picture once the demo has drawn what the input sent just before asked for.
+  TPicture AfterInput() {
+    std::this_thread::sleep_for(500ms);
+    return Server.SettledPicture([](const TPicture &) { return true; });
+  }
+
+  TXServer Server{ScreenWidth, ScreenHeight};
+  TWorkDir Dir;
+};
+
+TEST_F(EarthDemoMouse, OnlyLeftDragsTurnTheViewAndTheGlareStaysOutsideItsBand) {
+  TEarthDemoRun run(PROGRAM_PATH, Server, Dir.Path());
+  const TPicture &start = run.FirstFrame;
+  ASSERT_TRUE(ShowsFrame(start)) << "nothing drawn; the demo: " << run.Demo.Outcome();
+  const TEarthDisc disc(start);
+  const TSunSpot sun(disc);
+
+  ASSERT_TRUE(Server.Xdotool(DragToGlare("3")));
+  const TPicture afterRightDrag = AfterInput();
+  EXPECT_EQ(CountDifferentPixels(start, afterRightDrag), 0) << "a right-button drag changed it";
+  SaveShotIfFailed(afterRightDrag, "after-right-drag");
+
+  ASSERT_TRUE(Server.Xdotool(DragToGlare("1")));
+  const TPicture glare = AfterInput();
+  EXPECT_NEAR(FarBrightness(glare) - FarBrightness(start), GlareWhitening, WhiteningTolerance);
+  EXPECT_GT(SunCore(glare, sun).Brightness, 150) << "no sun beside the Earth";
+  // The glow, at 0.3 times its texture's opacity, adds about 20 there beyond the glare; its tint
+  // (0.75, 0.71, 0.29) is warm where the glare adds white.
+  const TRegionStats edgeBefore = EdgeNextToSun(start, disc, sun);
+  const TRegionStats edgeInGlare = EdgeNextToSun(glare, disc, sun);
+  EXPECT_GT(edgeInGlare.Brightness - edgeBefore.Brightness,
+            FarBrightness(glare) - FarBrightness(start) + 10)
+      << "no glow over the Earth's edge next to the sun";
+  EXPECT_GT(edgeInGlare.Red - edgeInGlare.Blue, 8) << "the glow is not warm";
+  SaveShotIfFailed(glare, "glare-view");
+
+  ASSERT_TRUE(Server.Xdotool({"mousedown", "1", "mousemove", std::to_string(BeyondX),
+                              std::to_string(GlareY), "mouseup", "1"}));
+  const TPicture beyond = AfterInput();
+  EXPECT_NEAR(FarBrightness(beyond) - FarBrightness(start), GlareWhitening, WhiteningTolerance)
+      << "the glare did not stay after leaving its band";
+  EXPECT_LT(SunCore(beyond, sun).Brightness, FarBrightness(beyond) + 10) << "the view did not turn";
+  SaveShotIfFailed(beyond, "view-beyond-glare-band");
+
+  std::cout << "Mean brightness far from the Earth: starting view " << FarBrightness(start)
+            << ", glare view " << FarBrightness(glare) << ", after leaving the glare band "
+            << FarBrightness(beyond) << "; Earth's edge next to the sun: " << edgeBefore.Brightness
+            << " and " << edgeInGlare.Brightness << std::endl;
+
+  ASSERT_TRUE(Server.Xdotool({"key", "Escape"}));
+  EXPECT_TRUE(run.Demo.WaitForExit(5s)) << "Esc did not end the demo";
+  EXPECT_EQ(run.Demo.Outcome(), "exit code 0");
+  EXPECT_EQ(run.Demo.Stdout(), "");
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#include "earth_view.h"
+
+#include <cmath>
+
+TEarthDisc::TEarthDisc(const TPicture &picture)
+    : CentreX(picture.Width / 2.0), CentreY(picture.Height / 2.0),
+      Radius(picture.Height / 2.0 / std::tan(M_PI / 8) / std::sqrt(24.0)) {}
+
+bool TEarthDisc::Within(int x, int y, double factor) const {
+  return std::hypot(x + 0.5 - CentreX, y + 0.5 - CentreY) < factor * Radius;
+}
+
+std::vector<TBox> CornerBoxes(const TPicture &picture) {
+  const int w = picture.Width / 5, h = picture.Height / 5;
+  const int right = picture.Width, bottom = picture.Height;
+  return {{0, 0, w, h},
+          {right - w, 0, right, h},
+          {0, bottom - h, w, bottom},
+          {right - w, bottom - h, right, bottom}};
+}
+
+double FarBrightness(const TPicture &picture) {
+  double sum = 0;
+  for (const TBox &box : CornerBoxes(picture))
+    sum += StatsOf(picture, box).Brightness;
+  return sum / 4;
+}
+
+bool ShowsFrame(const TPicture &picture) {
+  return CountBrighterThan(picture, {0, 0, picture.Width, picture.Height}, 20) >= 100;
+}
+
+TEarthDemoRun::TEarthDemoRun(const std::string &program, TXServer &server,
+                             const std::string &workDir)
+    : Demo({program}, workDir, server.Name()) {
+  if (server.WaitForTopWindow(10s))
+    FirstFrame = server.SettledPicture(ShowsFrame);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "picture.h"
+#include "process.h"
+#include "x_server.h"
+
+#include <vector>
+
+// Where the Earth shows in a screenshot: the globe (radius 1) stays centred 5 in
+// front of the eye, so its outline has the angular radius asin(1/5), whose tangent is 1/sqrt(24),
+// under a 45-degree vertical field of view.
+struct TEarthDisc {
+  explicit TEarthDisc(const TPicture &picture);
+
+  double CentreX, CentreY, Radius;
+
+  // Within factor times the disc's radius of its centre.
+  bool Within(int x, int y, double factor) const;
+};
+
+// A picture that the demo has drawn: until its first frame the screen is black, and every frame
+// shows hundreds of stars at the least.
+bool ShowsFrame(const TPicture &picture);
+
+// Boxes in the four corners of the screen, a fifth of its width and height each: far from the
+// Earth in every view and from the sun and its glow in the views the tests use.
+std::vector<TBox> CornerBoxes(const TPicture &picture);
+
+// Mean brightness of the corner boxes together.
+double FarBrightness(const TPicture &picture);
+
+// The demo (program) started in workDir on server, with its first settled frame.
+struct TEarthDemoRun {
+  TEarthDemoRun(const std::string &program, TXServer &server, const std::string &workDir);
+
+  TProcess Demo;
+  TPicture FirstFrame;
+};

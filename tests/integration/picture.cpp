@@ -1,0 +1,81 @@
+#include "picture.h"
+
+#include <IL/il.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+
+static_assert(sizeof(TRgb) == 3, "pixels are handed to the image library as packed RGB");
+
+namespace {
+
+void InitImageLibraryOnce() {
+  static bool initialised = false;
+  if (!initialised) {
+    ilInit();
+    ilEnable(IL_FILE_OVERWRITE);
+    initialised = true;
+  }
+}
+
+} // namespace
+
+TRegionStats StatsOf(const TPicture &picture, const TBox &box,
+                     const std::function<bool(int, int)> &includes) {
+  TRegionStats stats;
+  double red = 0, green = 0, blue = 0;
+  for (int y = box.Top; y < box.Bottom; ++y)
+    for (int x = box.Left; x < box.Right; ++x) {
+      if (includes && !includes(x, y))
+        continue;
+      const TRgb &pixel = picture.At(x, y);
+      red += pixel.R;
+      green += pixel.G;
+      blue += pixel.B;
+      ++stats.Pixels;
+    }
+  if (stats.Pixels > 0) {
+    stats.Red = red / stats.Pixels;
+    stats.Green = green / stats.Pixels;
+    stats.Blue = blue / stats.Pixels;
+    stats.Brightness = (stats.Red + stats.Green + stats.Blue) / 3;
+  }
+  return stats;
+}
+
+int CountBrighterThan(const TPicture &picture, const TBox &box, double threshold) {
+  int count = 0;
+  for (int y = box.Top; y < box.Bottom; ++y)
+    for (int x = box.Left; x < box.Right; ++x)
+      count += picture.At(x, y).Brightness() > threshold;
+  return count;
+}
+
+int CountDifferentPixels(const TPicture &a, const TPicture &b) {
+  if (a.Width != b.Width || a.Height != b.Height)
+    return a.Width * a.Height;
+  int count = 0;
+  for (size_t i = 0; i < a.Pixels.size(); ++i)
+    count += !(a.Pixels[i] == b.Pixels[i]);
+  return count;
+}
+
+std::string SaveShot(const TPicture &picture, const std::string &name) {
+  std::filesystem::create_directories(SHOTS_DIR);
+  const std::string path = std::string(SHOTS_DIR) + "/" + name + ".png";
+  InitImageLibraryOnce();
+  ILuint image = ilGenImage();
+  ilBindImage(image);
+  std::vector<TRgb> pixels = picture.Pixels;
+  ilTexImage(picture.Width, picture.Height, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, pixels.data());
+  ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
+  const bool saved = ilSaveImage(path.c_str());
+  ilDeleteImage(image);
+  return saved ? path : "(could not save " + path + ")";
+}
+
+void SaveShotIfFailed(const TPicture &picture, const std::string &name) {
+  if (::testing::Test::HasFailure())
+    std::cout << "Screenshot of the failed check: " << SaveShot(picture, name) << std::endl;
+}

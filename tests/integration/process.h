@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// A program under test: started in a working directory of the test's choosing, on the test's own
+// X display, with standard output and standard error redirected to files of its own. A process
+// still running when the object goes away is killed.
+class TProcess {
+public:
+  TProcess(const std::vector<std::string> &command, const std::string &workDir,
+           const std::string &display, const std::vector<std::string> &extraEnvironment = {});
+  ~TProcess();
+  TProcess(const TProcess &) = delete;
+  TProcess &operator=(const TProcess &) = delete;
+
+  bool Running();
+  // True once the process has ended within timeout; false while it still runs.
+  bool WaitForExit(std::chrono::milliseconds timeout);
+  // How the process ended: "exit code N", "killed by signal N", or "still running".
+  std::string Outcome();
+  std::string Stdout() const;
+  std::string Stderr() const;
+
+private:
+  void Kill();
+
+  std::string OutputDir;
+  pid_t Pid = -1;
+  bool Ended = false;
+  int WaitStatus = 0;
+};
+
+struct TToolResult {
+  std::string Outcome;
+  std::string Stdout;
+};
+
+// Runs a command-line tool (xdotool, xprop, xkill) against display and waits for it; a tool that
+// hangs is killed after timeout and reported as "still running".
+TToolResult RunTool(const std::vector<std::string> &command, const std::string &display,
+                    const std::vector<std::string> &extraEnvironment = {},
+                    std::chrono::milliseconds timeout = 10s);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "picture.h"
+#include "process.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A text property of a window as xprop shows it, decoded into UTF-8.
+struct TShownProperty {
+  std::string Type; // e.g. UTF8_STRING or STRING; empty when the window has no such property
+  std::string Text;
+};
+
+struct TPlacement {
+  int X = 0, Y = 0; // of the window's top-left corner, in root coordinates
+  int Width = 0, Height = 0;
+};
+
+// An X window, as Xlib's Window (kept out of this header: Xlib's macros clash with the test
+// framework's names).
+using TWindow = unsigned long;
+struct _XDisplay;
+
+// The window's id as X tools take it: 0x followed by hexadecimal digits.
+std::string WindowId(TWindow window);
+
+// An X server of the test's own (Xvfb with one screen of the given size), so that tests can run
+// in parallel and pick their screen sizes. The test talks to it through its own connection.
+class TXServer {
+public:
+  TXServer(int width, int height);
+  ~TXServer();
+  TXServer(const TXServer &) = delete;
+  TXServer &operator=(const TXServer &) = delete;
+
+  // False, with the reason in Error(), when the server could not be started or reached.
+  bool Ready() const { return Connection != nullptr; }
+  const std::string &Error() const { return Problem; }
+  const std::string &Name() const { return DisplayName; }
+  int Width() const { return ScreenWidth; }
+  int Height() const { return ScreenHeight; }
+
+  // The first viewable top-level window, once a program has mapped one; 0 after timeout.
+  TWindow WaitForTopWindow(std::chrono::milliseconds timeout);
+  TPlacement PlacementOf(TWindow window);
+  // The whole screen, as the root window shows it.
+  TPicture Screenshot();
+  // Waits until two screenshots in a row are equal and ready accepts them, and returns the last
+  // screenshot taken, also when that did not happen within timeout.
+  TPicture SettledPicture(const std::function<bool(const TPicture &)> &ready,
+                          std::chrono::milliseconds timeout = 15s);
+  TShownProperty ShownProperty(TWindow window, const std::string &name);
+  // Asks the window to close, as a window manager's close button does.
+  void SendDeleteWindow(TWindow window);
+  // Runs xdotool with args on this display; true when it succeeded.
+  bool Xdotool(const std::vector<std::string> &args);
+
+private:
+  bool StartServer(int width, int height);
+
+  pid_t ServerPid = -1;
+  std::string DisplayName;
+  std::string Problem;
+  _XDisplay *Connection = nullptr;
+  int ScreenWidth = 0, ScreenHeight = 0;
+};
