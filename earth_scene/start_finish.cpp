@@ -2,7 +2,7 @@
 
 #include "demo.h"
 #include "mouse_input.h"
-#include "star_field.h"
+#include "star_list.h"
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
@@ -92,27 +92,6 @@ void CompileSky(GLuint list, GLUquadric *quadric) {
   glEndList();
 }
 
-// Opaque points drawn with lighting, blending and texturing off; the list switches all three on
-// again at its end, so whatever it is called in, it leaves them on.
-void CompileStars(GLuint list) {
-  std::mt19937 &random = StarRandom();
-  glNewList(list, GL_COMPILE);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_BLEND);
-  glDisable(GL_TEXTURE_2D);
-  glBegin(GL_POINTS);
-  for (int i = 0; i < StarCount; ++i) {
-    TStar star = NextStar(random);
-    glColor4f(star.Red, star.Green, star.Blue, 1);
-    glVertex3f(star.X, star.Y, star.Z);
-  }
-  glEnd();
-  glEnable(GL_BLEND);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_TEXTURE_2D);
-  glEndList();
-}
-
 } // namespace
 
 void TScene00::Start() {
@@ -139,7 +118,7 @@ void TScene00::Start() {
   gluQuadricOrientation(quadric, GLU_INSIDE);
   CompileSky(ListSky, quadric);
   ListStars = 6;
-  CompileStars(ListStars);
+  CompileStarList(ListStars);
   gluDeleteQuadric(quadric);
 
   glutMouseFunc(MouseProc);
