@@ -77,22 +77,7 @@ TEST_F(TRecordingTest, CreateOpensTheWindowBindsTheImageLibraryAndRegistersTheCa
   TDemo demo(arguments.Count, arguments.Vector);
 
   // Closing the window is routed to the shutdown path too (CloseProc); no reshape callback yet.
-  EXPECT_EQ(Text(GlRecorder::Calls()), R"log(glutInit(1, {"unit_tests"})
-glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH)
-glutCreateWindow("Just a little demo =)")
-glutFullScreen()
-glXGetCurrentDisplay()
-glXGetCurrentDrawable()
-XMoveWindow(0, 0)
-XFlush()
-ilInit()
-ilutRenderer(ILUT_OPENGL)
-ilutEnable(ILUT_OPENGL_CONV)
-glutKeyboardFunc(KeyboardProc)
-glutDisplayFunc(DisplayProc)
-glutIdleFunc(IdleProc)
-glutTimerFunc(1000, FpsTimerProc, -1)
-glutCloseFunc(CloseProc))log");
+  EXPECT_EQ(Text(GlRecorder::Calls()), DriverCreationCalls);
   EXPECT_STREQ(demo.Title, "Just a little demo =)");
   EXPECT_TRUE(demo.Scenes.empty());
   EXPECT_EQ(demo.Fov, 0);

@@ -413,22 +413,7 @@ TEST_F(TEarthSceneDeathTest, AnImageFailureAtStartUpLeavesTheSceneUnbuiltAndTheD
       testing::ExitedWithCode(1), "");
   EXPECT_EQ(Child.StandardOutputAtExit(), "Error loading image: data/earth.jpg\n");
   EXPECT_EQ(Text(WithoutCalls(Child.Calls(), "glGetIntegerv(GL_MAX_TEXTURE_SIZE)")),
-            R"log(glutInit(1, {"unit_tests"})
-glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH)
-glutCreateWindow("Just a little demo =)")
-glutFullScreen()
-glXGetCurrentDisplay()
-glXGetCurrentDrawable()
-XMoveWindow(0, 0)
-XFlush()
-ilInit()
-ilutRenderer(ILUT_OPENGL)
-ilutEnable(ILUT_OPENGL_CONV)
-glutKeyboardFunc(KeyboardProc)
-glutDisplayFunc(DisplayProc)
-glutIdleFunc(IdleProc)
-glutTimerFunc(1000, FpsTimerProc, -1)
-glutCloseFunc(CloseProc)
+            DriverCreationCalls + R"log(
 ilutGLLoadImage("data/atmosphere.png")
 ilutGLLoadImage("data/earth.jpg")
 Scene is null)log");

@@ -10,6 +10,23 @@
 #include <fstream>
 #include <sstream>
 
+const std::string DriverCreationCalls = R"log(glutInit(1, {"unit_tests"})
+glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH)
+glutCreateWindow("Just a little demo =)")
+glutFullScreen()
+glXGetCurrentDisplay()
+glXGetCurrentDrawable()
+XMoveWindow(0, 0)
+XFlush()
+ilInit()
+ilutRenderer(ILUT_OPENGL)
+ilutEnable(ILUT_OPENGL_CONV)
+glutKeyboardFunc(KeyboardProc)
+glutDisplayFunc(DisplayProc)
+glutIdleFunc(IdleProc)
+glutTimerFunc(1000, FpsTimerProc, -1)
+glutCloseFunc(CloseProc))log";
+
 std::string Text(const std::vector<std::string> &calls) {
   std::string text;
   for (const std::string &call : calls)

@@ -17,6 +17,9 @@ std::vector<std::string> WithoutCalls(const std::vector<std::string> &calls,
 std::vector<std::string> OnlyCalls(const std::vector<std::string> &calls,
                                    const std::string &prefix);
 
+// What the driver's constructor calls, in order, given the arguments of TArguments.
+extern const std::string DriverCreationCalls;
+
 // A process argument vector for the driver's constructor.
 struct TArguments {
   int Count = 1;
