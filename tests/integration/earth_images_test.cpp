@@ -2,6 +2,7 @@
 // can fail to load, each of which must end the program at once with the one error line.
 
 #include "earth_view.h"
+#include "png_crc.h"
 #include "process.h"
 #include "work_dir.h"
 #include "x_server.h"
@@ -96,16 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
 void PutBe32(std::vector<uint8_t> &bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i)
     bytes[at + i] = uint8_t(value >> (24 - 8 * i));
-}
-
-uint32_t Crc32(const uint8_t *data, size_t size) {
-  uint32_t crc = 0xffffffffu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
 }
 
 // The atmosphere image with its IHDR claiming width x height, under a correct CRC, so that the

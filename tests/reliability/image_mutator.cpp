@@ -1,5 +1,7 @@
 #include "image_mutator.h"
 
+#include "png_crc.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -45,16 +47,6 @@ uint32_t Be32(const TBytes &b, size_t at) {
 
 uint32_t Be16(const TBytes &b, size_t at) {
   return uint32_t(b[at]) << 8 | b[at + 1];
-}
-
-uint32_t Crc32(const uint8_t *data, size_t size) {
-  uint32_t crc = 0xffffffffu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k)
-      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
 }
 
 std::string PngTypeName(uint32_t type) {
