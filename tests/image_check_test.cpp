@@ -1,8 +1,8 @@
 #include "image_check.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,9 +285,8 @@ std::string MakeFixture(const TCase &c, const fs::path &dir) {
 class TempDirTest : public testing::Test {
 protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "image_check_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir = pattern;
+    Dir = MakeTemporaryDirectory("image_check_test.");
+    ASSERT_FALSE(Dir.empty());
   }
   void TearDown() override {
     std::error_code ignored;

@@ -1,5 +1,7 @@
 #include "process.h"
 
+#include "test_files.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,27 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 extern char **environ;
 
 namespace {
-
-std::string MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "earth-it-XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    return {};
-  return pattern;
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool HasName(const std::string &entry, const std::string &name) {
   return entry.compare(0, name.size() + 1, name + "=") == 0;
@@ -69,7 +55,7 @@ void RedirectTo(int fd, const std::string &path) {
 
 TProcess::TProcess(const std::vector<std::string> &command, const std::string &workDir,
                    const std::string &display, const std::vector<std::string> &extraEnvironment)
-    : OutputDir(MakeTempDir()) {
+    : OutputDir(MakeTemporaryDirectory("earth-it-")) {
   std::vector<std::string> arguments = command;
   std::vector<std::string> environment = EnvironmentFor(display, extraEnvironment);
   std::vector<char *> argv = PointersTo(arguments);

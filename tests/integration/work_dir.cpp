@@ -1,6 +1,6 @@
 #include "work_dir.h"
 
-#include <stdlib.h>
+#include "test_files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,10 +12,9 @@ const std::vector<std::string> ImageNames = {"atmosphere.png", "earth.jpg", "sun
                                              "sky.tga"};
 
 TWorkDir::TWorkDir() {
-  std::string pattern = (fs::temp_directory_path() / "earth-run-XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
+  Root = MakeTemporaryDirectory("earth-run-");
+  if (Root.empty())
     return;
-  Root = pattern;
   fs::create_directory(Root + "/data");
   for (const std::string &name : ImageNames)
     fs::copy_file(fs::path(DATA_DIR) / name, DataFile(name));

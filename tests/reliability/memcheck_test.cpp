@@ -6,13 +6,12 @@
 #include "demo_checks.h"
 #include "earth_view.h"
 #include "process.h"
+#include "test_files.h"
 #include "work_dir.h"
 #include "x_server.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -29,13 +28,6 @@ std::vector<std::string> MemcheckCommand() {
           // Mesa unloads its driver at exit; keep its symbols so that its leaks can be matched.
           "--keep-debuginfo=yes", "--num-callers=40", "--suppressions=" SUPPRESSIONS,
           "--log-file=" MEMCHECK_LOG, PROGRAM_PATH};
-}
-
-std::string ReadLog() {
-  std::ifstream log(MEMCHECK_LOG);
-  std::ostringstream text;
-  text << log.rdbuf();
-  return text.str();
 }
 
 // Drags with each button, inside the window and out over its edges, and a few keys.
@@ -67,7 +59,7 @@ TEST(EarthDemoMemcheck, ReportsNoInvalidAccessOrDefiniteLeakOfTheDemosOwn) {
   EXPECT_EQ(server.ShownProperty(window, "_NET_WM_NAME").Text, ProgramTitle);
   ASSERT_TRUE(server.Xdotool({"key", "Escape"}));
   ASSERT_TRUE(demo.WaitForExit(EndLimit)) << "Esc did not end the demo under valgrind";
-  const std::string log = ReadLog();
+  const std::string log = ReadFile(MEMCHECK_LOG);
   EXPECT_EQ(demo.Outcome(), "exit code 0") << "valgrind's log, " MEMCHECK_LOG ":\n" << log;
   EXPECT_NE(log.find("ERROR SUMMARY: 0 errors"), std::string::npos) << log;
   EXPECT_EQ(demo.Stdout(), "");

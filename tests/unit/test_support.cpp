@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "gl_recorder.h"
+#include "test_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 const std::string DriverCreationCalls = R"log(glutInit(1, {"unit_tests"})
 glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH)
@@ -49,18 +49,11 @@ std::vector<std::string> Filtered(const std::vector<std::string> &calls, const s
   return result;
 }
 
-std::string MakeTemporaryDirectory() {
-  std::string pattern = testing::TempDir() + "earth_unit_XXXXXX";
-  if (!mkdtemp(pattern.data()))
-    ADD_FAILURE() << "cannot create a directory from " << pattern;
-  return pattern;
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
+std::string MakeUnitTestDirectory() {
+  std::string directory = MakeTemporaryDirectory("earth_unit_");
+  if (directory.empty())
+    ADD_FAILURE() << "cannot create a temporary directory";
+  return directory;
 }
 
 void WriteFile(const std::string &path, const std::string &content) {
@@ -142,7 +135,7 @@ const TImageFile SceneImages[5] = {{"data/atmosphere.png", 31},
                                    {"data/shine.png", 34},
                                    {"data/sky.tga", 35}};
 
-TImageDirectory::TImageDirectory() : Root(MakeTemporaryDirectory()) {
+TImageDirectory::TImageDirectory() : Root(MakeUnitTestDirectory()) {
   char *current = getcwd(nullptr, 0);
   PreviousDirectory = current ? current : ".";
   std::free(current);
@@ -168,7 +161,7 @@ void TImageDirectory::Remove(const char *path) {
   std::remove((Root + "/" + path).c_str());
 }
 
-TChildReport::TChildReport() : Directory(MakeTemporaryDirectory()) {}
+TChildReport::TChildReport() : Directory(MakeUnitTestDirectory()) {}
 
 TChildReport::~TChildReport() {
   for (const char *name : {"/calls", "/stdout", "/stdout-at-exit"})
