@@ -45,6 +45,7 @@ TDemo::TDemo(int &argc, char **argv) {
   MarkShutdownAtExit();
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
   glutCreateWindow(Title);
+  IdentifyWindow(argv[0]);
   glutFullScreen();
   MoveWindowToScreenOrigin();
   ilInit();

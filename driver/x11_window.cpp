@@ -3,7 +3,9 @@
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -45,5 +47,20 @@ void ShowWindowTitle(const char *cp1251Title) {
 void MoveWindowToScreenOrigin() {
   Display *display = glXGetCurrentDisplay();
   XMoveWindow(display, glXGetCurrentDrawable(), 0, 0);
+  XFlush(display);
+}
+
+void IdentifyWindow(const char *programPath) {
+  Display *display = glXGetCurrentDisplay();
+  Window window = glXGetCurrentDrawable();
+  const char *slash = std::strrchr(programPath, '/');
+  std::string name = slash ? slash + 1 : programPath;
+  XClassHint classHint{name.data(), name.data()};
+  // Besides WM_CLASS this sets WM_CLIENT_MACHINE, which tells on which host the process id holds.
+  XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &classHint);
+  // Format 32 properties travel as longs in Xlib's client-side form.
+  long pid = getpid();
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char *>(&pid), 1);
   XFlush(display);
 }

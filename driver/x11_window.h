@@ -11,3 +11,8 @@ void ShowWindowTitle(const char *cp1251Title);
 // sizes the window to the screen but leaves it one pixel in, hanging off the far edges; a window
 // manager places a full-screen window itself.
 void MoveWindowToScreenOrigin();
+
+// Names the window after the program, so that window managers, task bars and desktops can match
+// it to its menu entry and its process: WM_CLASS with the program's file name (from programPath)
+// as both instance and class, WM_CLIENT_MACHINE with this host's name, and _NET_WM_PID.
+void IdentifyWindow(const char *programPath);

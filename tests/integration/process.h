@@ -19,6 +19,7 @@ public:
   TProcess(const TProcess &) = delete;
   TProcess &operator=(const TProcess &) = delete;
 
+  pid_t Id() const { return Pid; }
   bool Running();
   // True once the process has ended within timeout; false while it still runs.
   bool WaitForExit(std::chrono::milliseconds timeout);

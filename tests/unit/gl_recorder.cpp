@@ -8,7 +8,10 @@
 #include <GL/glx.h>
 #include <IL/il.h>
 #include <IL/ilut.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -158,8 +161,27 @@ std::string Name(TSize callback) {
       callback, {{Reshape2D, "Reshape2D"}, {Reshape3D, "Reshape3D"}, {MotionProc, "MotionProc"}});
 }
 
+// Interned atoms are numbered after Xlib's predefined ones, of which the code uses CARDINAL.
+constexpr Atom FirstInternedAtom = XA_LAST_PREDEFINED + 1;
+
 std::string AtomName(Atom atom) {
-  return atom >= 1 && atom <= Settings.Atoms.size() ? Settings.Atoms[atom - 1] : "<unknown atom>";
+  if (atom == XA_CARDINAL)
+    return "CARDINAL";
+  const size_t index = atom - FirstInternedAtom;
+  return atom >= FirstInternedAtom && index < Settings.Atoms.size() ? Settings.Atoms[index]
+                                                                    : "<unknown atom>";
+}
+
+// Format 8 data as quoted text, format 32 data as a list of numbers, in which this process's id
+// is written as getpid(): a death test's child has an id of its own.
+std::string PropertyData(int format, const unsigned char *data, int elements) {
+  if (format != 32)
+    return '"' + std::string(reinterpret_cast<const char *>(data), size_t(elements)) + '"';
+  const long *values = reinterpret_cast<const long *>(data);
+  std::string text = "{";
+  for (int i = 0; i < elements; ++i)
+    text += (i ? ", " : "") + (values[i] == getpid() ? "getpid()" : std::to_string(values[i]));
+  return text + "}";
 }
 
 bool CanOpen(const char *path) {
@@ -531,9 +553,9 @@ Atom XInternAtom(Display *, const char *atomName, Bool onlyIfExists) {
   Add("XInternAtom(" + Quoted(atomName) + (onlyIfExists ? ", True)" : ", False)"));
   for (size_t i = 0; i < Settings.Atoms.size(); ++i)
     if (Settings.Atoms[i] == atomName)
-      return Atom(i + 1);
+      return FirstInternedAtom + i;
   Settings.Atoms.push_back(atomName);
-  return Atom(Settings.Atoms.size());
+  return FirstInternedAtom + Settings.Atoms.size() - 1;
 }
 
 int XChangeProperty(Display *display, Window window, Atom property, Atom type, int format, int mode,
@@ -541,8 +563,18 @@ int XChangeProperty(Display *display, Window window, Atom property, Atom type, i
   const std::string where = display == FakeDisplay && window == FakeWindow ? "" : "<elsewhere> ";
   Add("XChangeProperty(" + where + AtomName(property) + ", " + AtomName(type) + ", " +
       std::to_string(format) + ", " + (mode == PropModeReplace ? "PropModeReplace" : "other mode") +
-      ", \"" + std::string(reinterpret_cast<const char *>(data), size_t(elements)) + "\")");
+      ", " + PropertyData(format, data, elements) + ")");
   return 1;
+}
+
+void XSetWMProperties(Display *display, Window window, XTextProperty *windowName,
+                      XTextProperty *iconName, char **argv, int, XSizeHints *normalHints,
+                      XWMHints *wmHints, XClassHint *classHint) {
+  const std::string where = display == FakeDisplay && window == FakeWindow ? "" : "<elsewhere> ";
+  const bool more = windowName || iconName || argv || normalHints || wmHints;
+  Add("XSetWMProperties(" + where + (more ? "names, command or hints, " : "") + "class " +
+      (classHint ? Quoted(classHint->res_name) + " " + Quoted(classHint->res_class) : "nullptr") +
+      ")");
 }
 
 int XFlush(Display *display) {

@@ -6,8 +6,9 @@
 // Stands in for every GL, GLU, GLUT, image-library, GLX and Xlib function that the driver and the
 // Earth scene call. Each call appends one line of text to a log, such as
 // "glRotatef(23.45, 0, 1, 0)", so that a test compares what the code asked of the libraries with
-// an expected text. Enumerations are written by name, numbers with %g, callbacks by the name of
-// the function registered. What the code reads back comes from the settings below.
+// an expected text. Enumerations and atoms are written by name, numbers with %g, callbacks by the
+// name of the function registered, and a window property holding this process's id as getpid().
+// What the code reads back comes from the settings below.
 namespace GlRecorder {
 
 // Empties the log and restores the settings: a 1600 x 900 window, a maximal texture size of 2048,
