@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build folder given, installs it on this machine, runs the
-# installed launcher from an empty folder under its own X server, checks that the demo shows and
-# that Esc ends it with exit code 0, and removes the package again, also when a check fails.
+# Builds the Debian package (scripts/package, into a build of its own below the build folder
+# given), checks it with lintian and validates its menu entry and AppStream metadata, installs it
+# on this machine, checks the manual page and the launcher's --help and --version, runs the
+# installed launcher from an empty folder under its own X server, checks that the demo shows, that
+# its window carries the menu entry's StartupWMClass, and that Esc ends it with exit code 0, and
+# removes the package again, also when a check fails.
+# Arguments: the build folder, the source folder, the program's version.
 set -euo pipefail
 build=$1
+source=$2
+version=$3
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -38,17 +44,73 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake --build "$build" --target earth-demo
-cpack --config "$build/CPackConfig.cmake" -B "$work"
+BUILD_DIR="$build/package-build" "$source/scripts/package" "$work" >/dev/null
 deb=$(echo "$work"/earth-demo_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q libglut <<<"$depends" || fail "Depends does not name the GLUT library: '$depends'"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
+  fail "the package's version $(dpkg-deb -f "$deb" Version) is not the program's $version"
+
+# lintian, pedantic and with the informational tags: no error or warning, and none of the
+# informational tags that tell of missing hardening, unstripped sections or desktop entry keys.
+# lintian exits with 1 when it finds errors and with 2 when it could not check the package.
+status=0
+lintian --pedantic --display-info "$deb" >"$work/lintian" 2>"$work/lintian.err" || status=$?
+[ "$status" -le 1 ] || fail "lintian could not check the package: $(cat "$work/lintian.err")"
+cat "$work/lintian"
+if grep -E '^[EW]: |^I: [^ ]+ (binary-has-unneeded-section|hardening-|desktop-entry-)' \
+  "$work/lintian" >/dev/null; then
+  fail "lintian finds the package below Debian's conventions (above)"
+fi
+
+# The package's own tree: the menu entry, the metadata alone, and the metadata with the menu entry
+# and icons it names. The validators find nothing to remark on.
+tree=$work/tree
+dpkg-deb -x "$deb" "$tree"
+metainfo=$(echo "$tree"/usr/share/metainfo/*.metainfo.xml)
+desktop_entry=$tree/usr/share/applications/earth-demo.desktop
+check_quiet() {
+  "$@" >"$work/check" 2>&1 || fail "$* failed: $(cat "$work/check")"
+  if grep -v -e 'Validation was successful\.$' -e '^$' "$work/check" >/dev/null; then
+    fail "$* remarks: $(cat "$work/check")"
+  fi
+}
+check_quiet desktop-file-validate "$desktop_entry"
+check_quiet appstreamcli validate --no-net --pedantic "$metainfo"
+check_quiet appstreamcli validate-tree --no-net --pedantic "$tree"
+grep -q "<release version=\"$version\"" "$metainfo" ||
+  fail "the metadata's releases do not list version $version"
+for size in 48 64 128 256; do
+  icon=$tree/usr/share/icons/hicolor/${size}x$size/apps/earth-demo.png
+  [ "$(identify -format %wx%h "$icon" 2>/dev/null)" = "${size}x$size" ] ||
+    fail "no ${size}x$size icon at ${icon#"$tree"}"
+done
 
 remove_package
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -q --no-install-recommends "$deb"
-launcher=$(dpkg -L earth-demo | grep '/bin/earth-demo$')
+launcher=$(dpkg -L earth-demo | grep '^/usr/games/earth-demo$') ||
+  fail "the package installs no launcher in /usr/games"
 program=$(dpkg -L earth-demo | grep '/earth-demo/earth-demo$')
+manual=$(man -w 6 earth-demo 2>/dev/null) || fail "man finds no earth-demo(6)"
+dpkg -S "$manual" >/dev/null 2>&1 || fail "the manual page $manual is not the package's"
+
+# --help and --version answer on standard output with exit code 0 and open no window: with no
+# DISPLAY and no X server, an attempt to open one would fail.
+answer() {
+  status=0
+  (cd "$work" && env -u DISPLAY "$launcher" "$@") >"$work/answer" 2>"$work/answer.err" || status=$?
+  [ "$status" -eq 0 ] && [ ! -s "$work/answer.err" ] ||
+    fail "earth-demo $* ended with $status, stderr: $(cat "$work/answer.err")"
+}
+answer --version
+[ "$(cat "$work/answer")" = "earth-demo $version" ] ||
+  fail "earth-demo --version printed '$(cat "$work/answer")'"
+answer --help
+for expected in "Usage: earth-demo" "Esc" "left mouse button" \
+  "images are read from /usr/share/games/earth-demo/data" "goes to GLUT"; do
+  grep -qF "$expected" "$work/answer" || fail "earth-demo --help does not tell '$expected'"
+done
 
 Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
@@ -93,6 +155,12 @@ done
   fail "no demo on the screen: middle brightness $centre%, $stars bright pixels in the corner"
 [ "$(readlink "/proc/$demo/exe")" = "$program" ] ||
   fail "the launcher left a process of its own in front of $program"
+# The desktop matches the window to its menu entry by class, found here through the process id.
+window=$(DISPLAY=$display xdotool search --pid "$demo" | head -1)
+wm_class=$(xprop -display "$display" -id "$window" -notype WM_CLASS)
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")
+[ "$wm_class" = "WM_CLASS = \"$startup_class\", \"$startup_class\"" ] ||
+  fail "the window's $wm_class does not match StartupWMClass=$startup_class"
 
 DISPLAY=$display xdotool key Escape
 for _ in $(seq 50); do
