@@ -57,7 +57,7 @@ grep -q libglut <<<"$depends" || fail "Depends does not name the GLUT library: '
 status=0
 lintian --pedantic --display-info "$deb" >"$work/lintian" 2>"$work/lintian.err" || status=$?
 [ "$status" -le 1 ] || fail "lintian could not check the package: $(cat "$work/lintian.err")"
-cat "$work/lintian"
+if [ -s "$work/lintian" ]; then cat "$work/lintian"; else echo "lintian --pedantic: no tags"; fi
 if grep -E '^[EW]: |^I: [^ ]+ (binary-has-unneeded-section|hardening-|desktop-entry-)' \
   "$work/lintian" >/dev/null; then
   fail "lintian finds the package below Debian's conventions (above)"
