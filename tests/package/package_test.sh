@@ -100,8 +100,9 @@ dpkg -S "$manual" >/dev/null 2>&1 || fail "the manual page $manual is not the pa
 answer() {
   status=0
   (cd "$work" && env -u DISPLAY "$launcher" "$@") >"$work/answer" 2>"$work/answer.err" || status=$?
-  [ "$status" -eq 0 ] && [ ! -s "$work/answer.err" ] ||
+  if [ "$status" -ne 0 ] || [ -s "$work/answer.err" ]; then
     fail "earth-demo $* ended with $status, stderr: $(cat "$work/answer.err")"
+  fi
 }
 answer --version
 [ "$(cat "$work/answer")" = "earth-demo $version" ] ||
@@ -156,7 +157,8 @@ done
 [ "$(readlink "/proc/$demo/exe")" = "$program" ] ||
   fail "the launcher left a process of its own in front of $program"
 # The desktop matches the window to its menu entry by class, found here through the process id.
-window=$(DISPLAY=$display xdotool search --pid "$demo" | head -1)
+window=$(DISPLAY=$display xdotool search --pid "$demo" | head -1) ||
+  fail "no window carries the demo's process id $demo in _NET_WM_PID"
 wm_class=$(xprop -display "$display" -id "$window" -notype WM_CLASS)
 startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")
 [ "$wm_class" = "WM_CLASS = \"$startup_class\", \"$startup_class\"" ] ||
