@@ -167,7 +167,8 @@ bool IsCompressedText(const uint8_t *type, const uint8_t *data, size_t length) {
   if (std::memcmp(type, "iTXt", 4) != 0)
     return false;
   // A keyword of up to 79 bytes and its terminating zero, then the compression flag.
-  const auto *end = static_cast<const uint8_t *>(std::memchr(data, 0, std::min<size_t>(length, 80)));
+  const auto *end =
+      static_cast<const uint8_t *>(std::memchr(data, 0, std::min<size_t>(length, 80)));
   return end && end + 1 < data + length && end[1] != 0;
 }
 
@@ -265,8 +266,8 @@ bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
       h.CompressedTexts > MaxCompressedTexts)
     return false;
   const bool alpha = h.ColourType & PNG_COLOR_MASK_ALPHA;
-  const unsigned channels = (h.ColourType & PNG_COLOR_MASK_COLOR ? 3 : 1) + alpha +
-                            (h.Transparency && !alpha);
+  const unsigned channels =
+      (h.ColourType & PNG_COLOR_MASK_COLOR ? 3 : 1) + alpha + (h.Transparency && !alpha);
   return SizeFits(h.Width, h.Height, channels * (h.BitDepth == 16 ? 2 : 1), maxTextureSize, cost);
 }
 
@@ -482,8 +483,7 @@ public:
     if (!SizeFits(width, height, keptBytes, maxTextureSize, cost))
       return false;
     const uint64_t data = 18 + idLength + mapBytes;
-    return type >= 9 ? PacketsFit(file, data, cost.Pixels)
-                     : PixelsFit(file, data, cost.Pixels);
+    return type >= 9 ? PacketsFit(file, data, cost.Pixels) : PixelsFit(file, data, cost.Pixels);
   }
 
 private:
