@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -238,8 +239,8 @@ bool ReadPngHeader(TReader &file, TPngHeader &header) {
   return true;
 }
 
-// From the first IDAT on, the chunks up to IEND, each wholly within the file (DevIL hangs on a
-// file cut inside a chunk); DevIL decodes a file that ends after a whole chunk without IEND.
+// From the first IDAT on, the chunks up to IEND, each wholly within the file: DevIL hangs on a file
+// cut inside an ancillary chunk, but decodes one that ends after a whole chunk without IEND.
 bool PngChunksAfterHeaderFit(TReader &file, uint64_t offset, int &compressedTexts) {
   while (offset < file.FileSize()) {
     uint8_t head[8 + 81];
