@@ -30,10 +30,11 @@ constexpr int MaxCompressedTexts = 16;
 constexpr int MaxJpegScans = 18;
 
 // The five images together. A large real set, a 16384x8192 Earth map, an 8192x4096 sky and small
-// sun, glow and atmosphere images, is 168 M pixels, and 0.5 to 1.2 GiB as files, decoded images
-// and coefficients. Through DevIL, ILUT and the GL a pixel takes about 26 ns (a 16384x8192 JPEG:
-// 3.5 s, 0.97 GB at the peak), and a block in a scan up to 70 ns (refinement scans over all 63
-// coefficients): the limits keep each part to a few seconds.
+// sun, glow and atmosphere images, is 168 M pixels and 0.5 to 1.2 GiB of files, decoded images
+// and coefficients; through DevIL, ILUT and the GL it loads in 2 to 4 s with 0.97 GB at the peak.
+// A pixel takes 14 to 44 ns there (8-bit JPEG to 16-bit PNG), a block in a scan up to 70 ns
+// (refinement scans over all 63 coefficients). At these limits the worst sets measured take 7 s
+// and 1.6 GB (16-bit PNGs), 3.5 s and 1.1 GB (three 8192x8000 RGBA TGAs), 3 s (the most scans).
 constexpr TImageCost Budget = {uint64_t(3) << 26, uint64_t(3) << 29, uint64_t(1) << 25};
 
 enum class TFormat { Unknown, Png, Jpeg, Tga };
@@ -260,7 +261,8 @@ bool PngChunksAfterHeaderFit(TReader &file, uint64_t offset, int &compressedText
   return true;
 }
 
-// PNG: DevIL expands a palette to RGB, turns tRNS into an alpha channel and keeps 16-bit samples.
+// PNG: DevIL keeps 16-bit samples as 16 bits, and a palette as indices that ILUT turns into RGB,
+// or RGBA with tRNS; these count as the larger image.
 bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   TPngHeader h;
   if (!ReadPngHeader(file, h) || !PngChunksAfterHeaderFit(file, h.FirstIdat, h.CompressedTexts) ||
