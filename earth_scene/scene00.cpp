@@ -33,9 +33,10 @@ GLint MaxTextureSize() {
   return size;
 }
 
-// The image library's texture name for path, or 0 when the file cannot be used.
-GLuint LoadTexture(const char *path) {
-  if (!ImageFileLooksLoadable(path, MaxTextureSize()))
+// The image library's texture name for path, or 0 when the file cannot be used or would take more
+// than is left of the five images' budget.
+GLuint LoadTexture(const char *path, TImageBudget &budget) {
+  if (!budget.Admit(path, MaxTextureSize()))
     return 0;
   return ilutGLLoadImage(const_cast<char *>(path));
 }
@@ -43,8 +44,9 @@ GLuint LoadTexture(const char *path) {
 } // namespace
 
 TScene00::TScene00() {
+  TImageBudget budget;
   for (const TTextureFile &file : TextureFiles) {
-    this->*file.Field = LoadTexture(file.Path);
+    this->*file.Field = LoadTexture(file.Path, budget);
     if (this->*file.Field == 0) {
       std::printf("Error loading image: %s\n", file.Path);
       Shutdown(1);

@@ -22,6 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int MaxTexture = 16384;
+// The check's limits: compressed text chunks in a PNG, scans in a JPEG.
+constexpr int MaxCompressedTexts = 16;
+constexpr int MaxJpegScans = 18;
 constexpr uint64_t MiB = uint64_t(1) << 20;
 
 // ---- Fixture bytes, built here rather than copied in.
@@ -83,52 +86,101 @@ std::string PngChunk(const std::string &type, const std::string &data) {
   return Be32(uint32_t(data.size())) + type + data + Be32(Crc32(type + data));
 }
 
-// An RGBA PNG of zero pixels with ancillary chunks before its image data; `rows` limits how many
-// rows of pixel data it holds.
-std::string Png(uint32_t width, uint32_t height, uint32_t rows = UINT32_MAX) {
-  const uint64_t rowBytes = 1 + uint64_t(width) * 4;
-  const std::string ihdr = Be32(width) + Be32(height) + "\x08\x06" + std::string(3, '\0');
-  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) + PngChunk("gAMA", Be32(45455)) +
-         PngChunk("tEXt", std::string("Comment\0", 8) + std::string(60, 'c')) +
-         PngChunk("IDAT", ZlibZeros(rowBytes * std::min(rows, height))) + PngChunk("IEND", "");
+// A PNG of zero pixels, by default 8-bit RGBA with a gAMA and a tEXt chunk before its image data:
+// `Rows` limits how many rows of pixel data it holds, `End` whether IEND follows.
+struct TPng {
+  TPng(uint32_t width, uint32_t height, uint32_t rows = UINT32_MAX, uint8_t depth = 8)
+      : Width(width), Height(height), Rows(rows), Depth(depth) {}
+
+  uint32_t Width, Height, Rows;
+  uint8_t Depth, ColourType = 6;
+  std::string BeforeImage = PngChunk("gAMA", Be32(45455)) +
+                            PngChunk("tEXt", std::string("Comment\0", 8) + std::string(60, 'c'));
+  std::string AfterImage;
+  bool End = true;
+
+  std::string Bytes() const {
+    static const unsigned Channels[] = {1, 0, 3, 1, 2, 0, 4};
+    const uint64_t rowBytes = 1 + (uint64_t(Width) * Channels[ColourType] * Depth + 7) / 8;
+    const std::string ihdr =
+        Be32(Width) + Be32(Height) + char(Depth) + char(ColourType) + std::string(3, '\0');
+    return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) + BeforeImage +
+           PngChunk("IDAT", ZlibZeros(rowBytes * std::min(Rows, Height))) + AfterImage +
+           (End ? PngChunk("IEND", "") : "");
+  }
+};
+
+// n text chunks of the given type: compressed (zTXt, or iTXt with its compression flag set) or not.
+std::string PngTexts(const std::string &type, int n, bool compressed = true) {
+  std::string chunks;
+  for (int i = 0; i < n; ++i) {
+    std::string data = "Comment" + std::to_string(i) + std::string(1, '\0');
+    if (type == "iTXt")
+      data += std::string{char(compressed), '\0', '\0', '\0'}; // flag, method, language, key
+    else
+      data += '\0'; // the method
+    chunks += PngChunk(type, data + (compressed ? ZlibZeros(4096) : "text"));
+  }
+  return chunks;
 }
 
-// A three-component JPEG of zero coefficients: baseline for SOF0, progressive (a DC scan, then an
-// AC scan per component) for SOF2. Its Huffman tables have one 1-bit code each, so a block costs
-// a bit per scan. `blocks` limits how many blocks of data each scan holds.
-std::string Jpeg(uint8_t sof, unsigned width, unsigned height, uint64_t blocks = UINT64_MAX) {
-  auto segment = [](uint8_t marker, const std::string &data) {
-    return std::string{char(0xff), char(marker)} + Be16(unsigned(data.size() + 2)) + data;
-  };
-  auto scanData = [](uint64_t bits) { // zero bits, padded with ones to a byte
-    std::string data(bits / 8, '\0');
-    if (bits % 8)
-      data += char((1u << (8 - bits % 8)) - 1);
-    return data;
-  };
-  const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0') + '\0';
-  std::string out = "\xff\xd8";
-  out += segment(0xe0, std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14));
-  out += segment(0xfe, "made by a test");
-  out += segment(0xdb, std::string(1, '\0') + std::string(64, '\x01'));
-  out += segment(0xc4, '\x00' + oneCode + '\x10' + oneCode); // DHT before SOF, as allowed
-  std::string frame = "\x08" + Be16(height) + Be16(width) + "\x03";
-  for (char id = 1; id <= 3; ++id)
-    frame += std::string{id, '\x11', '\0'};
-  out += segment(sof, frame);
-  const uint64_t perComponent =
-      std::min<uint64_t>(blocks, uint64_t((width + 7) / 8) * ((height + 7) / 8));
-  const std::string allComponents = std::string("\x03\x01\0\x02\0\x03\0", 7);
-  if (sof == 0xc2) {
-    out += segment(0xda, allComponents + std::string("\0\0\0", 3)) + scanData(3 * perComponent);
-    for (char id = 1; id <= 3; ++id)
-      out += segment(0xda, std::string{'\x01', id, '\0', '\x01', '\x3f', '\0'}) +
-             scanData(perComponent);
-  } else {
-    out += segment(0xda, allComponents + std::string("\0\x3f\0", 3)) + scanData(6 * perComponent);
-  }
-  return out + "\xff\xd9";
+std::string JpegSegment(uint8_t marker, const std::string &data) {
+  return std::string{char(0xff), char(marker)} + Be16(unsigned(data.size() + 2)) + data;
 }
+
+// A JPEG of zero coefficients, by default three components: baseline for SOF0, progressive for
+// SOF2 with `Scans` scans (a DC scan of all components, then AC scans of one component each), or
+// a DC scan and an AC scan per component. Its Huffman tables have one 1-bit code each, so a block
+// costs a bit per scan. `Blocks` limits how many blocks of data each scan holds; `AdobeTransform`,
+// when not negative, adds an Adobe segment with it; `BeforeFrame` goes just before the frame
+// header.
+struct TJpeg {
+  TJpeg(uint8_t sof, unsigned width, unsigned height) : Sof(sof), Width(width), Height(height) {}
+
+  uint8_t Sof;
+  unsigned Width, Height;
+  int Components = 3, Scans = 0, AdobeTransform = -1;
+  uint64_t Blocks = UINT64_MAX;
+  std::string BeforeFrame;
+
+  std::string Bytes() const {
+    auto scanData = [](uint64_t bits) { // zero bits, padded with ones to a byte
+      std::string data(bits / 8, '\0');
+      if (bits % 8)
+        data += char((1u << (8 - bits % 8)) - 1);
+      return data;
+    };
+    const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0') + '\0';
+    std::string out = "\xff\xd8";
+    out += JpegSegment(0xe0, std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14));
+    if (AdobeTransform >= 0)
+      out += JpegSegment(0xee, std::string("Adobe\0\x64\0\0\0\0", 11) + char(AdobeTransform));
+    out += JpegSegment(0xfe, "made by a test");
+    out += JpegSegment(0xdb, std::string(1, '\0') + std::string(64, '\x01'));
+    out += JpegSegment(0xc4, '\x00' + oneCode + '\x10' + oneCode); // DHT before SOF, as allowed
+    std::string frame = "\x08" + Be16(Height) + Be16(Width) + char(Components);
+    std::string allComponents(1, char(Components));
+    for (char id = 1; id <= Components; ++id) {
+      frame += std::string{id, '\x11', '\0'};
+      allComponents += std::string{id, '\0'};
+    }
+    out += BeforeFrame + JpegSegment(Sof, frame);
+    const uint64_t perComponent =
+        std::min<uint64_t>(Blocks, uint64_t((Width + 7) / 8) * ((Height + 7) / 8));
+    if (Sof != 0xc2)
+      return out + JpegSegment(0xda, allComponents + std::string("\0\x3f\0", 3)) +
+             scanData(2 * Components * perComponent) + "\xff\xd9";
+    out += JpegSegment(0xda, allComponents + std::string("\0\0\0", 3)) +
+           scanData(Components * perComponent);
+    for (int scan = 1; scan < (Scans ? Scans : 1 + Components); ++scan) {
+      const char band = char(1 + (scan - 1) / Components % 63);
+      out += JpegSegment(0xda, std::string{'\x01', char(1 + (scan - 1) % Components), '\0', band,
+                                           band, '\0'}) +
+             scanData(perComponent);
+    }
+    return out + "\xff\xd9";
+  }
+};
 
 // A TGA of zero pixels: types 2 and 3 uncompressed, 10 and 11 run-length encoded. `dataBytes`
 // limits how many bytes of pixel data it holds.
@@ -142,7 +194,7 @@ std::string Tga(uint8_t type, uint8_t bitsPerPixel, unsigned width, unsigned hei
   const size_t pixelBytes = (bitsPerPixel + 7) / 8;
   std::string data;
   for (uint64_t left = uint64_t(width) * height; left > 0 && data.size() < dataBytes;) {
-    if (type == 2 || type == 3) {
+    if (type < 9) {
       data.append(std::min<uint64_t>(left, 4096) * pixelBytes, '\0');
       left -= std::min<uint64_t>(left, 4096);
     } else {
@@ -153,6 +205,29 @@ std::string Tga(uint8_t type, uint8_t bitsPerPixel, unsigned width, unsigned hei
     }
   }
   return out + data.substr(0, dataBytes);
+}
+
+// The TGA (without an ID) with a colour map of `entries` entries of `entryBits` bits, the first
+// numbered `first`, before its pixels.
+std::string WithColourMap(std::string tga, unsigned entries, uint8_t entryBits,
+                          unsigned first = 0) {
+  tga[1] = 1;
+  tga.replace(3, 4, Le16(first) + Le16(entries));
+  tga[7] = char(entryBits);
+  return tga.insert(18, std::string(entries * ((entryBits + 7) / 8u), '\x40'));
+}
+
+// Eight indices into a map of two entries.
+std::string Indices() {
+  return std::string("\0\1\1\0\1\0\0\1", 8);
+}
+
+// A 4x2 colour-mapped TGA, type 1 or 9, with a map of `entries` entries and the given pixel data:
+// indices, or run-length packets of indices.
+std::string IndexedTga(uint8_t type, unsigned entries, uint8_t entryBits, const std::string &data,
+                       unsigned first = 0) {
+  std::string header = Tga(type, 8, 4, 2, "", 0);
+  return WithColourMap(header, entries, entryBits, first) + data;
 }
 
 std::string RandomBytes(size_t n) {
@@ -193,14 +268,39 @@ TCase Extended(std::string name, std::string file, std::string bytes, uint64_t s
 }
 
 std::vector<TCase> RejectedCases() {
-  const std::string png = Png(16, 16), jpeg = Jpeg(0xc0, 64, 32), tga = Tga(2, 24, 16, 16);
-  const std::string tgaWithId = Tga(2, 32, 16, 16, "an ID field"), rle = Tga(10, 24, 300, 2);
+  const std::string png = TPng{16, 16}.Bytes(), jpeg = TJpeg{0xc0, 64, 32}.Bytes();
+  const std::string tga = Tga(2, 24, 16, 16), tgaWithId = Tga(2, 32, 16, 16, "an ID field");
+  const std::string rle = Tga(10, 24, 300, 2);
   // Type 1: a palette of two colours, and indices past it.
   std::string colourMapped = Tga(2, 8, 16, 16).substr(0, 18) + std::string(6, '\0');
   colourMapped[1] = colourMapped[2] = 1;
   colourMapped[5] = 2;
   colourMapped[7] = 24;
   colourMapped += std::string(16 * 16, '\xfe');
+  TPng cutInText{16, 16};
+  cutInText.AfterImage = PngChunk("tEXt", std::string("Comment\0", 8) + std::string(60, 'c'));
+  cutInText.End = false;
+  const std::string cutInTextBytes = cutInText.Bytes();
+  TPng zTexts{16, 16}, iTexts{16, 16}, zTextsAfter{16, 16}, textsAround{16, 16};
+  zTexts.BeforeImage = PngTexts("zTXt", MaxCompressedTexts + 1);
+  iTexts.BeforeImage = PngTexts("iTXt", MaxCompressedTexts + 1);
+  zTextsAfter.AfterImage = PngTexts("zTXt", MaxCompressedTexts + 1);
+  textsAround.BeforeImage = PngTexts("zTXt", MaxCompressedTexts / 2 + 1);
+  textsAround.AfterImage = PngTexts("iTXt", MaxCompressedTexts / 2);
+  TPng wraps{32768, 16384, 1, 16};
+  TJpeg cmyk{0xc0, 64, 32}, ycck{0xc0, 64, 32}, four{0xc0, 64, 32}, threeYcck{0xc0, 64, 32};
+  cmyk.Components = ycck.Components = four.Components = 4;
+  cmyk.AdobeTransform = 0;
+  ycck.AdobeTransform = threeYcck.AdobeTransform = 2;
+  TJpeg two{0xc0, 64, 32}, ten{0xc2, 8192, 8192}, manyScans{0xc2, 64, 32};
+  two.Components = 2;
+  ten.Components = 10;
+  ten.Blocks = 1;
+  manyScans.Scans = MaxJpegScans + 1;
+  TJpeg jpegWraps{0xc0, 65500, 21860};
+  jpegWraps.Blocks = 1;
+  const std::string grey16 = Tga(3, 16, 16, 16), greyRle16 = Tga(11, 16, 16, 16);
+  const std::string indices = Indices();
   return {
       // Not a regular file, or empty.
       Special("Missing", "missing.png", TCase::Nothing),
@@ -219,42 +319,127 @@ std::vector<TCase> RejectedCases() {
       File("RandomBytesTga", "random.tga", RandomBytes(256)),
       // Structure running past the end of the file.
       File("PngCutInAncillaryChunk", "cut.png", png.substr(0, 80)),
-      File("PngWithoutIend", "noend.png", png.substr(0, png.size() - 12)),
+      File("PngCutInTextAfterImageData", "cuttext.png",
+           cutInTextBytes.substr(0, cutInTextBytes.size() - 10)),
       File("JpegCutInFrameHeader", "cut.jpg", jpeg.substr(0, jpeg.find("\xff\xc0") + 8)),
       File("TgaRawOneByteShort", "short.tga", tga.substr(0, tga.size() - 1)),
       File("TgaRawWithIdOneByteShort", "shortid.tga", tgaWithId.substr(0, tgaWithId.size() - 1)),
       File("TgaRleHeaderOnly", "rleheader.tga", rle.substr(0, 18)),
       File("TgaRleOneByteShort", "rleshort.tga", rle.substr(0, rle.size() - 1)),
+      // Colour maps DevIL misreads, and indices beyond the map.
       File("TgaColourMappedIndexPastPalette", "palette.tga", colourMapped),
-      // Dimensions.
-      File("Png32768x32769", "huge.png", Png(32768, 32769, 4), 65536),
-      File("PngWiderThanMaxTexture", "wide.png", Png(17, 16), 16),
-      File("PngZeroHeight", "flat.png", Png(16, 0)),
-      File("Jpeg60000x60000", "huge.jpg", Jpeg(0xc0, 60000, 60000, 1), 65536),
+      File("TgaRawIndexPastMap", "past.tga",
+           IndexedTga(1, 2, 24, std::string("\0\1\1\0\1\0\0\2", 8))),
+      File("TgaRleRunIndexPastMap", "pastrun.tga",
+           IndexedTga(9, 2, 24, std::string("\x83\x02\x03\0\1\0\1", 7))),
+      File("TgaRleRawPacketIndexPastMap", "pastraw.tga",
+           IndexedTga(9, 2, 24, std::string("\x83\x01\x03\0\1\2\1", 7))),
+      File("TgaColourMapOf16BitEntries", "map16.tga", IndexedTga(1, 2, 16, indices)),
+      File("TgaColourMapOf15BitEntries", "map15.tga", IndexedTga(1, 2, 15, indices)),
+      File("TgaColourMapStartingAtEntry1", "first.tga", IndexedTga(1, 3, 24, indices, 1)),
+      File("TgaColourMappedWith16BitIndices", "index16.tga",
+           WithColourMap(Tga(1, 16, 4, 2, "", 0), 2, 24) + std::string(16, '\0')),
+      File("TgaTrueColourCarryingColourMap", "truemap.tga", WithColourMap(tga, 2, 24)),
+      File("TgaGrey16Bit", "grey16.tga", grey16),
+      File("TgaGreyRle16Bit", "greyrle16.tga", greyRle16),
+      // JPEG colour: four components (CMYK, YCCK), the YCCK transform, other counts.
+      File("JpegCmykAdobe", "cmyk.jpg", cmyk.Bytes()),
+      File("JpegYcckAdobe", "ycck.jpg", ycck.Bytes()),
+      File("JpegFourComponentsWithoutAdobe", "four.jpg", four.Bytes()),
+      File("JpegThreeComponentsWithYcckTransform", "ycck3.jpg", threeYcck.Bytes()),
+      File("JpegTwoComponents", "two.jpg", two.Bytes()),
+      File("JpegTenComponentsProgressive8192Squared", "ten.jpg", ten.Bytes()),
+      // Work far beyond the image's own pixels.
+      File("JpegProgressiveOneScanOverLimit", "scans.jpg", manyScans.Bytes()),
+      File("PngCompressedTextsOverLimit", "ztxt.png", zTexts.Bytes()),
+      File("PngCompressedItxtsOverLimit", "itxt.png", iTexts.Bytes()),
+      File("PngCompressedTextsAfterImageDataOverLimit", "ztxtafter.png", zTextsAfter.Bytes()),
+      File("PngCompressedTextsBeforeAndAfterImageDataOverLimit", "ztxtaround.png",
+           textsAround.Bytes()),
+      // Dimensions, and sizes DevIL computes in 32 bits.
+      File("Png32768x32769", "huge.png", TPng{32768, 32769, 4}.Bytes(), 65536),
+      File("PngWiderThanMaxTexture", "wide.png", TPng{17, 16}.Bytes(), 16),
+      File("PngZeroHeight", "flat.png", TPng{16, 0}.Bytes()),
+      File("Png16BitRgba32768x16384Of4GiB", "wrap.png", wraps.Bytes(), 32768),
+      File(
+          "Jpeg60000x60000", "huge.jpg",
+          [] {
+            TJpeg j{0xc0, 60000, 60000};
+            j.Blocks = 1;
+            return j.Bytes();
+          }(),
+          65536),
+      File("Jpeg65500x21860Over4GiB", "wrap.jpg", jpegWraps.Bytes(), 65536),
       File("TgaRle32768x32768In1KiB", "huge.tga", Tga(10, 24, 32768, 32768, "", 1024), 65536),
       File("TgaRaw60000x60000In1KiB", "huge2.tga", Tga(2, 24, 60000, 60000, "", 1024), 65536),
       File("Tga16BitRle65535x33023In40Bytes", "over.tga", Tga(10, 16, 65535, 33023, "", 22), 65536),
       File("TgaRle16384x16384In100Bytes", "slow.tga", Tga(10, 32, 16384, 16384, "", 100)),
-      File("TgaOnePixelRowOverLimit", "rows.tga", Tga(11, 8, 8192, 8193)),
-      // File size.
-      Extended("PngOver64MiB", "long.png", png, 64 * MiB + 1),
   };
 }
 
 std::vector<TCase> AcceptedCases() {
+  TPng noEnd{16, 16}, texts{16, 16}, plainTexts{16, 16}, palette{16, 16};
+  noEnd.End = false;
+  texts.BeforeImage = PngTexts("zTXt", MaxCompressedTexts / 2);
+  texts.AfterImage = PngTexts("iTXt", MaxCompressedTexts / 2);
+  plainTexts.BeforeImage = PngTexts("tEXt", 40, false) + PngTexts("iTXt", 40, false);
+  palette.ColourType = 3;
+  palette.BeforeImage = PngChunk("PLTE", std::string(9, '\x40'));
+  TJpeg grey{0xc0, 64, 32}, greyProgressive{0xc2, 64, 32}, rgb{0xc0, 64, 32}, ycc{0xc2, 64, 32};
+  grey.Components = greyProgressive.Components = 1;
+  rgb.AdobeTransform = 0;
+  ycc.AdobeTransform = 1;
+  TJpeg scans{0xc2, 64, 32}, stray{0xc0, 64, 32}, fill{0xc2, 64, 32};
+  scans.Scans = MaxJpegScans;
+  stray.BeforeFrame = "\x12\x34\x56";
+  fill.BeforeFrame = "\xff\xff";
+  TJpeg underWrap{0xc0, 65500, 21850};
+  underWrap.Blocks = 1;
+  std::string rleTail = Tga(10, 24, 4, 2, "", 0) + std::string("\x89\x10\x20\x30", 4);
   return {
-      File("PngRgbaWithAncillaryChunks", "atmosphere.png", Png(16, 16), 16),
-      File("PngUpperCaseExtension", "SUN.PNG", Png(8, 4)),
-      File("JpegBaseline", "earth.jpg", Jpeg(0xc0, 64, 32)),
-      File("JpegProgressive", "earth.JPEG", Jpeg(0xc2, 64, 32)),
+      File("PngRgbaWithAncillaryChunks", "atmosphere.png", TPng{16, 16}.Bytes(), 16),
+      File("PngUpperCaseExtension", "SUN.PNG", TPng{8, 4}.Bytes()),
+      File("PngPalette", "palette.png", palette.Bytes()),
+      File("PngEndingAfterImageDataWithoutIend", "noend.png", noEnd.Bytes()),
+      File("PngCompressedTextsAtLimit", "texts.png", texts.Bytes()),
+      File("PngManyUncompressedTexts", "plain.png", plainTexts.Bytes()),
+      File("Png16384x8192", "earth.png", TPng{16384, 8192, 1}.Bytes()),
+      File("Png16BitRgba16384x16384Of2GiB", "deep.png", TPng{16384, 16384, 1, 16}.Bytes()),
+      File("PngRgba32768x16384Of2GiB", "wide.png", TPng{32768, 16384, 1}.Bytes(), 32768),
+      Extended("PngOf64MiB", "long.png", TPng{16, 16}.Bytes(), 64 * MiB),
+      Extended("PngOver64MiB", "longer.png", TPng{16, 16}.Bytes(), 64 * MiB + 1),
+      File("JpegBaseline", "earth.jpg", TJpeg{0xc0, 64, 32}.Bytes()),
+      File("JpegProgressive", "earth.JPEG", TJpeg{0xc2, 64, 32}.Bytes()),
+      File("JpegGrey", "grey.jpg", grey.Bytes()),
+      File("JpegGreyProgressive", "greyp.jpg", greyProgressive.Bytes()),
+      File("JpegRgbAdobe", "rgb.jpg", rgb.Bytes()),
+      File("JpegYCbCrAdobeProgressive", "ycc.jpg", ycc.Bytes()),
+      File("JpegProgressiveScansAtLimit", "scans.jpg", scans.Bytes()),
+      File("JpegStrayBytesBeforeMarker", "stray.jpg", stray.Bytes()),
+      File("JpegFillBytesBeforeMarker", "fill.jpg", fill.Bytes()),
+      File("Jpeg16384x8192", "big.jpg", TJpeg{0xc0, 16384, 8192}.Bytes()),
+      File("JpegProgressive16384x8192", "bigp.jpg", TJpeg{0xc2, 16384, 8192}.Bytes()),
+      File("Jpeg65500x21850Under4GiB", "under.jpg", underWrap.Bytes(), 65536),
       File("TgaRaw24", "sky.tga", Tga(2, 24, 16, 16)),
       File("TgaRaw32WithId", "sky32.tga", Tga(2, 32, 16, 16, "sky")),
       File("TgaRaw16", "sky16.tga", Tga(2, 16, 16, 16)),
       File("TgaRawGrey", "grey.tga", Tga(3, 8, 16, 16)),
       File("TgaRle24", "rle24.tga", Tga(10, 24, 300, 2)),
       File("TgaRle32WithId", "rle32.TGA", Tga(10, 32, 300, 2, "sky")),
-      File("TgaAtPixelLimit", "limit.tga", Tga(11, 8, 8192, 8192)),
-      Extended("PngOf64MiB", "long.png", Png(16, 16), 64 * MiB),
+      File("TgaRleLastPacketPastImage", "tail.tga", rleTail),
+      File("TgaTrueColourWithEmptyColourMap", "empty.tga",
+           WithColourMap(Tga(2, 24, 16, 16), 0, 24)),
+      File("TgaColourMapped24", "map24.tga", IndexedTga(1, 2, 24, Indices())),
+      File("TgaColourMapped32", "map32.tga", IndexedTga(1, 2, 32, Indices())),
+      File("TgaColourMappedRle24", "rle24map.tga",
+           IndexedTga(9, 2, 24, std::string("\x83\x01\x03\0\1\0\1", 7))),
+      File("TgaColourMappedRle32", "rle32map.tga",
+           IndexedTga(9, 2, 32, std::string("\x03\0\1\0\1\x83\x01", 7))),
+      File("TgaColourMapOf256AnyIndex", "map256.tga",
+           IndexedTga(1, 256, 24, std::string(8, '\xff'))),
+      File("TgaGreyRle8192x8193", "rows.tga", Tga(11, 8, 8192, 8193)),
+      Extended("TgaRaw8192x4096Of96MiB", "big.tga", Tga(2, 24, 8192, 4096, "", 0),
+               18 + uint64_t(8192) * 4096 * 3),
   };
 }
 
@@ -324,6 +509,59 @@ TEST_F(TempDirTest, FifoIsRefusedWithoutBlocking) {
   }).detach();
   ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "blocked";
   EXPECT_FALSE(done.get());
+}
+
+// The five images' budget: files written in order and admitted one after another.
+class Budget : public TempDirTest {
+protected:
+  std::vector<bool> Admit(const std::vector<std::pair<std::string, std::string>> &files) {
+    TImageBudget budget;
+    std::vector<bool> admitted;
+    for (const auto &[name, bytes] : files) {
+      const std::string path = MakeFixture(File(name, name, bytes), Dir);
+      EXPECT_TRUE(ImageFileLooksLoadable(path.c_str(), MaxTexture)) << name << " alone";
+      admitted.push_back(budget.Admit(path.c_str(), MaxTexture));
+    }
+    return admitted;
+  }
+};
+
+TEST_F(Budget, TakesALargeRealSet) {
+  const std::string small = TPng{1024, 1024, 1}.Bytes();
+  EXPECT_EQ(Admit({{"atmosphere.png", small},
+                   {"earth.jpg", TJpeg{0xc2, 16384, 8192}.Bytes()},
+                   {"sun.png", small},
+                   {"shine.png", small},
+                   {"sky.tga", Tga(10, 32, 8192, 4096)}}),
+            (std::vector<bool>{true, true, true, true, true}));
+}
+
+// Each 8192x8000 RGBA image is within its own limits; four of them are too many pixels to
+// convert and upload in a few seconds. A refused image takes nothing from the budget.
+TEST_F(Budget, RefusesTooManyPixelsTogether) {
+  const std::string square = Tga(10, 32, 8192, 8000);
+  EXPECT_EQ(Admit({{"1.tga", square},
+                   {"2.tga", square},
+                   {"3.tga", square},
+                   {"4.tga", square},
+                   {"5.png", TPng{16, 16}.Bytes()}}),
+            (std::vector<bool>{true, true, true, false, true}));
+}
+
+// DevIL keeps 8 bytes a pixel of a 16-bit RGBA PNG: 1 GiB for 16384x8192, 256 MiB for 8192x4096.
+TEST_F(Budget, RefusesTooManyBytesTogether) {
+  const std::string map = TPng{16384, 8192, 1, 16}.Bytes(), sky = TPng{8192, 4096, 1, 16}.Bytes();
+  EXPECT_EQ(Admit({{"earth.png", map}, {"sky1.png", sky}, {"sky2.png", sky}}),
+            (std::vector<bool>{true, true, false}));
+}
+
+// Each scan passes over its components' blocks: two 8192x8192 grey JPEGs of the most scans.
+TEST_F(Budget, RefusesTooManyScansOverLargeImagesTogether) {
+  TJpeg jpeg{0xc2, 8192, 8192};
+  jpeg.Components = 1;
+  jpeg.Scans = MaxJpegScans;
+  EXPECT_EQ(Admit({{"1.jpg", jpeg.Bytes()}, {"2.jpg", jpeg.Bytes()}}),
+            (std::vector<bool>{true, false}));
 }
 
 } // namespace

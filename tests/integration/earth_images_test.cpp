@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -37,10 +41,10 @@ void ExpectLoadFailure(const TWorkDir &dir, const std::string &failing) {
   EXPECT_EQ(demo.Stdout(), ErrorLine(failing));
 }
 
-TEST(EarthDemoImages, AllPresentRunsWithProgramTitleUntilEscapeWritingNothing) {
+// Runs the demo in dir and expects it to draw the scene under its title until Esc ends it with 0.
+void ExpectRunUntilEscape(const TWorkDir &dir) {
   TXServer server(800, 600);
   ASSERT_TRUE(server.Ready()) << server.Error();
-  TWorkDir dir;
   TProcess demo({PROGRAM_PATH}, dir.Path(), server.Name());
   const TWindow window = server.WaitForTopWindow(10s);
   ASSERT_NE(window, 0u) << "no window; the demo: " << demo.Outcome() << ", " << demo.Stdout();
@@ -53,6 +57,10 @@ TEST(EarthDemoImages, AllPresentRunsWithProgramTitleUntilEscapeWritingNothing) {
   EXPECT_TRUE(demo.WaitForExit(5s)) << "Esc did not end the demo";
   EXPECT_EQ(demo.Outcome(), "exit code 0") << "stderr: " << demo.Stderr();
   EXPECT_EQ(demo.Stdout(), "");
+}
+
+TEST(EarthDemoImages, AllPresentRunsWithProgramTitleUntilEscapeWritingNothing) {
+  ExpectRunUntilEscape(TWorkDir());
 }
 
 struct TMissingCase {
@@ -186,6 +194,134 @@ std::vector<uint8_t> RandomBytes(size_t size) {
   return bytes;
 }
 
+// A 512x256 sky with 8-bit indices into a map of 64 24-bit entries (blue-grey shades): type 1
+// holds the indices as they are, type 9 as runs of eight.
+std::vector<uint8_t> ColourMappedTga(uint8_t imageType) {
+  constexpr uint16_t Width = 512, Height = 256, Entries = 64;
+  std::vector<uint8_t> tga = TgaHeader(imageType, Width, Height, 8);
+  tga[1] = 1; // a colour map: entries 0 to 63, 24 bits each
+  tga[5] = uint8_t(Entries);
+  tga[7] = 24;
+  for (unsigned entry = 0; entry < Entries; ++entry)
+    tga.insert(tga.end(), {uint8_t(entry * 4), uint8_t(entry * 3), uint8_t(entry * 2)});
+  for (unsigned y = 0; y < Height; ++y)
+    for (unsigned x = 0; x < Width; x += 8) {
+      const uint8_t index = uint8_t((x / 8 + y / 8) % Entries);
+      if (imageType == 9)
+        tga.insert(tga.end(), {0x87, index});
+      else
+        tga.insert(tga.end(), 8, index);
+    }
+  return tga;
+}
+
+// A 256x128 CMYK JPEG as libjpeg writes it, with the Adobe marker that names its colour space.
+std::vector<uint8_t> CmykJpeg() {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char *buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = 256;
+  info.image_height = 128;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(256 * 4);
+  for (unsigned y = 0; y < 128; ++y) {
+    for (size_t i = 0; i < row.size(); ++i)
+      row[i] = JSAMPLE(i * 7 + y);
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> jpeg(buffer, buffer + size);
+  std::free(buffer);
+  return jpeg;
+}
+
+// Entropy-coded bits, most significant first, with a zero stuffed after each 0xff byte.
+class TBitWriter {
+public:
+  void Put(uint32_t value, int length) {
+    for (int i = length - 1; i >= 0; --i) {
+      Byte = uint8_t(Byte << 1 | (value >> i & 1));
+      if (++Count == 8) {
+        Bytes.push_back(Byte);
+        if (Byte == 0xff)
+          Bytes.push_back(0);
+        Byte = 0;
+        Count = 0;
+      }
+    }
+  }
+  std::vector<uint8_t> Finish() { // padded with ones
+    if (Count)
+      Put((1u << (8 - Count)) - 1, 8 - Count);
+    return Bytes;
+  }
+
+private:
+  std::vector<uint8_t> Bytes;
+  uint8_t Byte = 0;
+  int Count = 0;
+};
+
+void AppendSegment(std::vector<uint8_t> &jpeg, uint8_t marker, const std::vector<uint8_t> &data) {
+  jpeg.insert(jpeg.end(),
+              {0xff, marker, uint8_t((data.size() + 2) >> 8), uint8_t(data.size() + 2)});
+  jpeg.insert(jpeg.end(), data.begin(), data.end());
+}
+
+// A progressive 8192x8192 grey JPEG of 2000 scans, 270 KB: a DC scan, then AC scans whose every
+// block ends at once, in end-of-band runs of 32767 blocks. DevIL takes 24 s to decode it.
+std::vector<uint8_t> ManyScanJpeg() {
+  constexpr uint32_t Side = 8192, Blocks = Side / 8 * (Side / 8), Scans = 2000;
+  std::vector<uint8_t> jpeg = {0xff, 0xd8};
+  std::vector<uint8_t> table(65, 1);
+  table[0] = 0;
+  AppendSegment(jpeg, 0xdb, table);
+  AppendSegment(jpeg, 0xc2, {8, Side >> 8, 0, Side >> 8, 0, 1, 1, 0x11, 0});
+  // DC: one 1-bit code for a difference of 0. AC: '0' for EOB14 (32767 blocks with 14 extra
+  // bits of ones), '10' for EOB5 (32 blocks with 5 extra bits of zeros).
+  std::vector<uint8_t> dc(17, 0), ac(17, 0);
+  dc[1] = ac[1] = ac[2] = 1;
+  dc.push_back(0);
+  ac[0] = 0x10;
+  ac.insert(ac.end(), {0xe0, 0x50});
+  AppendSegment(jpeg, 0xc4, dc);
+  AppendSegment(jpeg, 0xc4, ac);
+  TBitWriter dcBits;
+  for (uint32_t block = 0; block < Blocks; ++block)
+    dcBits.Put(0, 1);
+  AppendSegment(jpeg, 0xda, {1, 1, 0, 0, 0, 0});
+  const std::vector<uint8_t> dcData = dcBits.Finish();
+  jpeg.insert(jpeg.end(), dcData.begin(), dcData.end());
+  TBitWriter acBits;
+  for (uint32_t left = Blocks; left >= 32;)
+    if (left >= 32767) {
+      acBits.Put(0, 1);
+      acBits.Put(0x3fff, 14);
+      left -= 32767;
+    } else {
+      acBits.Put(2, 2);
+      acBits.Put(0, 5);
+      left -= 32;
+    }
+  const std::vector<uint8_t> acData = acBits.Finish();
+  for (uint32_t scan = 1; scan < Scans; ++scan) {
+    const uint8_t band = uint8_t(1 + scan % 63);
+    AppendSegment(jpeg, 0xda, {1, 1, 0, band, band, 0});
+    jpeg.insert(jpeg.end(), acData.begin(), acData.end());
+  }
+  jpeg.insert(jpeg.end(), {0xff, 0xd9});
+  return jpeg;
+}
+
 using TMakeBadImage = std::function<void(const TWorkDir &, const std::string &image)>;
 
 TMakeBadImage WriteBytes(std::function<std::vector<uint8_t>()> bytes) {
@@ -244,7 +380,34 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteBytes([] { return SmallRleTga(65535, 33023); })},
         TBadImageCase{"TgaCutHalfwayThroughPixels", "sky.tga", WriteBytes([] {
                         return Prefix("sky.tga", 18 + RepositoryImage("sky.tga").size() / 2);
-                      })}),
+                      })},
+        TBadImageCase{"CmykJpeg", "earth.jpg", WriteBytes(CmykJpeg)},
+        TBadImageCase{"ProgressiveJpegOf2000Scans", "earth.jpg", WriteBytes(ManyScanJpeg)}),
     [](const auto &info) { return std::string(info.param.Name); });
+
+struct TGoodImageCase {
+  const char *Name;
+  const char *Image;
+  std::function<std::vector<uint8_t>()> Bytes;
+};
+
+void PrintTo(const TGoodImageCase &good, std::ostream *out) {
+  *out << good.Name << " as " << good.Image;
+}
+
+class EarthDemoOwnImages : public ::testing::TestWithParam<TGoodImageCase> {};
+
+TEST_P(EarthDemoOwnImages, RunUntilEscape) {
+  TWorkDir dir;
+  dir.Write(GetParam().Image, GetParam().Bytes());
+  ExpectRunUntilEscape(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EarthDemoOwnImages,
+                         ::testing::Values(TGoodImageCase{"ColourMappedTga", "sky.tga",
+                                                          [] { return ColourMappedTga(1); }},
+                                           TGoodImageCase{"ColourMappedRleTga", "sky.tga",
+                                                          [] { return ColourMappedTga(9); }}),
+                         [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace
