@@ -23,11 +23,11 @@ constexpr uint64_t DevilSizeLimit = uint64_t(1) << 32;
 // few hundred take DevIL tens of seconds and gigabytes. Real files carry a handful.
 constexpr int MaxCompressedTexts = 16;
 
-// The most scans a real encoder writes: cjpeg -progressive, jpegtran -progressive and
-// ImageMagick's -interlace Plane write 6 for grey, 10 for YCbCr, 14 for RGB (cjpeg -rgb) and 18
-// for CMYK. Each scan is a pass over its components' blocks, and a crafted file repeats scans by
-// the thousand for a few bytes each (1000 over 8192x8192 take DevIL 12 s).
-constexpr int MaxJpegScans = 18;
+// The most scans a real encoder writes: cjpeg and jpegtran take scan scripts of up to 100 scans
+// (their -progressive, like ImageMagick's -interlace Plane, writes 6 to 18). Each scan is a pass
+// over its components' blocks, and a crafted file repeats scans by the thousand for a few bytes
+// each (1000 over 8192x8192 take DevIL 12 s); the budget below bounds the passes over large images.
+constexpr int MaxJpegScans = 100;
 
 // The five images together. A large real set, a 16384x8192 Earth map, an 8192x4096 sky and small
 // sun, glow and atmosphere images, is 168 M pixels and 0.5 to 1.2 GiB of files, decoded images

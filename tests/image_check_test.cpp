@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 constexpr int MaxTexture = 16384;
 // The check's limits: compressed text chunks in a PNG, scans in a JPEG.
 constexpr int MaxCompressedTexts = 16;
-constexpr int MaxJpegScans = 18;
+constexpr int MaxJpegScans = 100;
 constexpr uint64_t MiB = uint64_t(1) << 20;
 
 // ---- Fixture bytes, built here rather than copied in.
@@ -555,9 +555,9 @@ TEST_F(Budget, RefusesTooManyBytesTogether) {
             (std::vector<bool>{true, true, false}));
 }
 
-// Each scan passes over its components' blocks: two 8192x8192 grey JPEGs of the most scans.
+// Each scan passes over its components' blocks: two 4096x4096 grey JPEGs of the most scans.
 TEST_F(Budget, RefusesTooManyScansOverLargeImagesTogether) {
-  TJpeg jpeg{0xc2, 8192, 8192};
+  TJpeg jpeg{0xc2, 4096, 4096};
   jpeg.Components = 1;
   jpeg.Scans = MaxJpegScans;
   EXPECT_EQ(Admit({{"1.jpg", jpeg.Bytes()}, {"2.jpg", jpeg.Bytes()}}),
