@@ -7,7 +7,6 @@
 // and _NET_WM_NAME.
 void ShowWindowTitle(const char *cp1251Title);
 
-// Puts the window at the screen's origin. Without a window manager, GLUT's full-screen request
-// sizes the window to the screen but leaves it one pixel in, hanging off the far edges; a window
-// manager places a full-screen window itself.
-void MoveWindowToScreenOrigin();
+// Gives the window a black background and paints it, so that the X server shows it black until
+// the first frame is swapped, in place of whatever the screen held there.
+void GiveWindowBlackBackground();

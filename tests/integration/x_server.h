@@ -27,11 +27,14 @@ struct _XDisplay;
 // The window's id as X tools take it: 0x followed by hexadecimal digits.
 std::string WindowId(TWindow window);
 
+// What the screen shows where no window covers it.
+enum class TRootColour { Black, White };
+
 // An X server of the test's own (Xvfb with one screen of the given size), so that tests can run
 // in parallel and pick their screen sizes. The test talks to it through its own connection.
 class TXServer {
 public:
-  TXServer(int width, int height);
+  TXServer(int width, int height, TRootColour root = TRootColour::Black);
   ~TXServer();
   TXServer(const TXServer &) = delete;
   TXServer &operator=(const TXServer &) = delete;
@@ -59,7 +62,7 @@ public:
   bool Xdotool(const std::vector<std::string> &args);
 
 private:
-  bool StartServer(int width, int height);
+  bool StartServer(int width, int height, TRootColour root);
 
   pid_t ServerPid = -1;
   std::string DisplayName;

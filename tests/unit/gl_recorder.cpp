@@ -418,6 +418,14 @@ int glutCreateWindow(const char *title) {
   return 1;
 }
 
+void glutInitWindowPosition(int x, int y) {
+  Add("glutInitWindowPosition(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+}
+
+void glutInitWindowSize(int width, int height) {
+  Add("glutInitWindowSize(" + std::to_string(width) + ", " + std::to_string(height) + ")");
+}
+
 void glutFullScreen() {
   Add("glutFullScreen()");
 }
@@ -441,6 +449,12 @@ int glutGet(GLenum query) {
     return Settings.WindowWidth;
   case GLUT_WINDOW_HEIGHT:
     Add("glutGet(GLUT_WINDOW_HEIGHT)");
+    return Settings.WindowHeight;
+  case GLUT_SCREEN_WIDTH:
+    Add("glutGet(GLUT_SCREEN_WIDTH)");
+    return Settings.WindowWidth;
+  case GLUT_SCREEN_HEIGHT:
+    Add("glutGet(GLUT_SCREEN_HEIGHT)");
     return Settings.WindowHeight;
   default:
     Add("glutGet(" + std::to_string(query) + ")");
@@ -515,6 +529,11 @@ namespace {
 Display *const FakeDisplay = reinterpret_cast<Display *>(&Settings);
 constexpr GLXDrawable FakeWindow = 0x2a;
 
+// Nothing for the driver's own window, and a mark for any other.
+std::string Where(Display *display, Window window) {
+  return display == FakeDisplay && window == FakeWindow ? "" : "<elsewhere> ";
+}
+
 } // namespace
 
 Display *glXGetCurrentDisplay() {
@@ -538,10 +557,10 @@ Atom XInternAtom(Display *, const char *atomName, Bool onlyIfExists) {
 
 int XChangeProperty(Display *display, Window window, Atom property, Atom type, int format, int mode,
                     const unsigned char *data, int elements) {
-  const std::string where = display == FakeDisplay && window == FakeWindow ? "" : "<elsewhere> ";
-  Add("XChangeProperty(" + where + AtomName(property) + ", " + AtomName(type) + ", " +
-      std::to_string(format) + ", " + (mode == PropModeReplace ? "PropModeReplace" : "other mode") +
-      ", \"" + std::string(reinterpret_cast<const char *>(data), size_t(elements)) + "\")");
+  Add("XChangeProperty(" + Where(display, window) + AtomName(property) + ", " + AtomName(type) +
+      ", " + std::to_string(format) + ", " +
+      (mode == PropModeReplace ? "PropModeReplace" : "other mode") + ", \"" +
+      std::string(reinterpret_cast<const char *>(data), size_t(elements)) + "\")");
   return 1;
 }
 
@@ -550,8 +569,12 @@ int XFlush(Display *display) {
   return 1;
 }
 
-int XMoveWindow(Display *display, Window window, int x, int y) {
-  const std::string where = display == FakeDisplay && window == FakeWindow ? "" : "<elsewhere> ";
-  Add("XMoveWindow(" + where + std::to_string(x) + ", " + std::to_string(y) + ")");
+int XSetWindowBackground(Display *display, Window window, unsigned long pixel) {
+  Add("XSetWindowBackground(" + Where(display, window) + std::to_string(pixel) + ")");
+  return 1;
+}
+
+int XClearWindow(Display *display, Window window) {
+  Add("XClearWindow(" + Where(display, window) + ")");
   return 1;
 }
