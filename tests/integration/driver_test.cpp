@@ -125,18 +125,6 @@ TEST_F(DriverProbe, LostServerConnectionEndsPromptlyWithoutCrashing) {
   EXPECT_EQ(outcome.rfind("exit code ", 0), 0u) << "the probe ended with " << outcome;
 }
 
-struct TScreenSize {
-  int Width, Height;
-};
-
-std::string SizeText(const TScreenSize &size) {
-  return std::to_string(size.Width) + "x" + std::to_string(size.Height);
-}
-
-void PrintTo(const TScreenSize &size, std::ostream *out) {
-  *out << SizeText(size);
-}
-
 class DriverWindow : public DriverProbe, public ::testing::WithParamInterface<TScreenSize> {};
 
 TEST_P(DriverWindow, CoversTheWholeScreen) {

@@ -130,18 +130,6 @@ TEST_F(EarthDemoMouse, OnlyLeftDragsTurnTheViewAndTheGlareStaysOutsideItsBand) {
   EXPECT_EQ(run.Demo.Stdout(), "");
 }
 
-struct TScreenSize {
-  int Width, Height;
-};
-
-std::string SizeText(const TScreenSize &size) {
-  return std::to_string(size.Width) + "x" + std::to_string(size.Height);
-}
-
-void PrintTo(const TScreenSize &size, std::ostream *out) {
-  *out << SizeText(size);
-}
-
 // One motion event 0.675 of the width to the right and 0.075 of the height upwards, as the drag
 // above in a single step: from the starting view straight to Yaw 105, Pitch 0, full glare.
 std::vector<std::string> OneStepDragToGlare(const TScreenSize &size) {

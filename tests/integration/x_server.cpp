@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -57,6 +58,14 @@ TShownProperty ParseShownProperty(const std::string &line, const std::string &na
 }
 
 } // namespace
+
+std::string SizeText(const TScreenSize &size) {
+  return std::to_string(size.Width) + "x" + std::to_string(size.Height);
+}
+
+void PrintTo(const TScreenSize &size, std::ostream *out) {
+  *out << SizeText(size);
+}
 
 std::string WindowId(TWindow window) {
   std::ostringstream id;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ struct TShownProperty {
   std::string Type; // e.g. UTF8_STRING or STRING; empty when the window has no such property
   std::string Text;
 };
+
+// A screen size for the tests' parameters, shown as WIDTHxHEIGHT in their names.
+struct TScreenSize {
+  int Width, Height;
+};
+std::string SizeText(const TScreenSize &size);
+void PrintTo(const TScreenSize &size, std::ostream *out);
 
 struct TPlacement {
   int X = 0, Y = 0; // of the window's top-left corner, in root coordinates
