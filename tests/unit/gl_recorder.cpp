@@ -557,10 +557,10 @@ Atom XInternAtom(Display *, const char *atomName, Bool onlyIfExists) {
 
 int XChangeProperty(Display *display, Window window, Atom property, Atom type, int format, int mode,
                     const unsigned char *data, int elements) {
-  Add("XChangeProperty(" + Where(display, window) + AtomName(property) + ", " + AtomName(type) +
-      ", " + std::to_string(format) + ", " +
-      (mode == PropModeReplace ? "PropModeReplace" : "other mode") + ", \"" +
-      std::string(reinterpret_cast<const char *>(data), size_t(elements)) + "\")");
+  const std::string where = display == FakeDisplay && window == FakeWindow ? "" : "<elsewhere> ";
+  Add("XChangeProperty(" + where + AtomName(property) + ", " + AtomName(type) + ", " +
+      std::to_string(format) + ", " + (mode == PropModeReplace ? "PropModeReplace" : "other mode") +
+      ", \"" + std::string(reinterpret_cast<const char *>(data), size_t(elements)) + "\")");
   return 1;
 }
 
