@@ -29,6 +29,16 @@ bool IsValidScene(int32_t index) {
   return index >= 0 && size_t(index) < Demo->Scenes.size();
 }
 
+// A window made at the screen's size and origin, rather than at GLUT's default 300 x 300, never
+// shows small and decorated under a window manager before it turns full screen, and without a
+// window manager it covers the screen exactly.
+void RequestScreenSizedWindow() {
+  glutInitWindowPosition(0, 0);
+  const int width = glutGet(GLUT_SCREEN_WIDTH);
+  const int height = glutGet(GLUT_SCREEN_HEIGHT);
+  glutInitWindowSize(width, height);
+}
+
 // Ends the program with 0 when index has run past the list, and starts that scene otherwise.
 void StartScene(int32_t index) {
   if (!IsValidScene(index))
@@ -44,10 +54,11 @@ TDemo::TDemo(int &argc, char **argv) {
   // GLUT's own exit handler destroys the window and calls CloseProc; that must do nothing then.
   MarkShutdownAtExit();
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
+  RequestScreenSizedWindow();
   glutCreateWindow(Title);
   IdentifyWindow(argv[0]);
   glutFullScreen();
-  MoveWindowToScreenOrigin();
+  GiveWindowBlackBackground();
   ilInit();
   ilutRenderer(ILUT_OPENGL);
   ilutEnable(ILUT_OPENGL_CONV);
@@ -98,13 +109,12 @@ void KeyboardProc(unsigned char key, int, int) {
     Shutdown(0);
 }
 
+// Until the first idle pass no scene is current: the window then shows its own black background,
+// which the X server paints without any GL work that would delay the first scene's frame.
 void DisplayProc() {
-  if (IsValidScene(Demo->Current)) {
-    Demo->Scenes[Demo->Current]->Draw();
-  } else {
-    // No scene is current yet: show a black window rather than whatever the buffer holds.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
+  if (!IsValidScene(Demo->Current))
+    return;
+  Demo->Scenes[Demo->Current]->Draw();
   glFinish();
   glutSwapBuffers();
 }

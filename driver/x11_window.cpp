@@ -12,6 +12,9 @@
 
 namespace {
 
+// GL windows on X have a TrueColor visual, where pixel value 0 is black whatever the colormap.
+constexpr unsigned long BlackOnTrueColour = 0;
+
 std::string Cp1251ToUtf8(const char *text) {
   // Every Windows-1251 byte becomes at most three UTF-8 bytes.
   size_t inLeft = std::strlen(text);
@@ -44,9 +47,11 @@ void ShowWindowTitle(const char *cp1251Title) {
   XFlush(display);
 }
 
-void MoveWindowToScreenOrigin() {
+void GiveWindowBlackBackground() {
   Display *display = glXGetCurrentDisplay();
-  XMoveWindow(display, glXGetCurrentDrawable(), 0, 0);
+  Window window = glXGetCurrentDrawable();
+  XSetWindowBackground(display, window, BlackOnTrueColour);
+  XClearWindow(display, window);
   XFlush(display);
 }
 

@@ -1,5 +1,12 @@
 #include "scene00.h"
 
+#include "demo.h"
+
+#include <GL/freeglut.h>
+
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr float CameraDistance = 5;
@@ -10,7 +17,8 @@ struct TOverlayCorner {
   GLfloat X, Y;
 };
 
-// Counter-clockwise seen from the eye, at distance 1 in front of it.
+// Counter-clockwise seen from the eye, at distance 1 in front of it; x is stretched by
+// GlareHalfWidth.
 constexpr TOverlayCorner GlareCorners[] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 
 // Turns the scene about the Earth's centre, 5 in front of the eye; the fixed -90 degrees about x
@@ -42,15 +50,25 @@ void DrawGlow(GLuint list, double glare) {
   glEnable(GL_DEPTH_TEST);
 }
 
+// Half the width of the view at distance 1 is aspect x tan(fov / 2), and half its height
+// tan(fov / 2) < 1. The quad keeps its x corners at -1 and 1 while they reach past the view's
+// sides (up to an aspect of 1 + sqrt 2 at 45 degrees), and reaches the sides of wider views.
+GLfloat GlareHalfWidth(double fieldOfView) {
+  // A side of 0 pixels is taken as 1, as the perspective projection takes it.
+  const int width = std::max(glutGet(GLUT_WINDOW_WIDTH), 1);
+  const int height = std::max(glutGet(GLUT_WINDOW_HEIGHT), 1);
+  return GLfloat(std::max(1.0, double(width) / height * std::tan(fieldOfView * M_PI / 360)));
+}
+
 // White over the whole picture; texture 0 has no image, so GL draws the quad untextured.
-void DrawGlareOverlay(double glare) {
+void DrawGlareOverlay(double glare, GLfloat halfWidth) {
   glLoadIdentity();
   glBindTexture(GL_TEXTURE_2D, 0);
   glDisable(GL_LIGHTING);
   glBegin(GL_QUADS);
   glColor4f(1, 1, 1, glare);
   for (const TOverlayCorner &corner : GlareCorners)
-    glVertex3f(corner.X, corner.Y, -1);
+    glVertex3f(corner.X * halfWidth, corner.Y, -1);
   glEnd();
 }
 
@@ -65,5 +83,5 @@ void TScene00::Draw() {
   glCallList(ListSun);
   DrawAtmosphere(ListAtmosphere);
   DrawGlow(ListShine, Glare);
-  DrawGlareOverlay(Glare);
+  DrawGlareOverlay(Glare, GlareHalfWidth(Demo->Fov));
 }

@@ -3,6 +3,8 @@
 //   empty     no scene; a marker module tells on standard output that its shutdown step ran
 //   scene     a probe scene that stays running, and the program title
 //   untitled  the probe scene without a SetTitle call, so the window keeps the driver's title
+//   late      the probe scene after a pause between the driver's start-up and Run, as loading a
+//             scene's images makes one: the window is up and no frame is drawn yet
 // The probe scene tells on standard output when it is started, finished and destroyed, and fills
 // the window with ProbeColour.
 
@@ -11,8 +13,10 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -23,6 +27,8 @@ constexpr char ProgramTitle[] = "\xC7\xE2\xB8\xE7\xE4\xEE\xF7\xEA\xE8, \xE7\xE2\
 
 // 51, 153, 255 in 8 bits per channel.
 constexpr GLfloat ProbeColour[] = {0.2f, 0.6f, 1.0f};
+
+constexpr std::chrono::seconds PauseBeforeRun{2};
 
 class TProbeScene : public TScene {
 public:
@@ -46,12 +52,14 @@ void RunWithoutScene() {
   Demo->Run();
 }
 
-void RunProbeScene(bool setTitle) {
+void RunProbeScene(bool setTitle, bool late) {
   StartModule([] { ProbeScene = new TProbeScene; },
               [] { delete static_cast<TScene *>(ProbeScene); });
   if (setTitle)
     Demo->SetTitle(ProgramTitle);
   Demo->AddScene(*ProbeScene);
+  if (late)
+    std::this_thread::sleep_for(PauseBeforeRun);
   Demo->Run();
 }
 
@@ -62,8 +70,8 @@ int main(int argc, char **argv) {
   StartModule([&] { StartDriver(argc, argv); }, StopDriver);
   if (mode == "empty") {
     RunWithoutScene();
-  } else if (mode == "scene" || mode == "untitled") {
-    RunProbeScene(mode == "scene");
+  } else if (mode == "scene" || mode == "untitled" || mode == "late") {
+    RunProbeScene(mode != "untitled", mode == "late");
   } else {
     std::puts("unknown mode");
     Shutdown(2);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -26,11 +27,15 @@ bool IsProbeColour(const TRgb &pixel) {
          std::abs(pixel.B - ProbeColour.B) <= 1;
 }
 
-int CountOtherThanProbeColour(const TPicture &picture) {
+int CountPixels(const TPicture &picture, const std::function<bool(const TRgb &)> &matches) {
   int count = 0;
   for (const TRgb &pixel : picture.Pixels)
-    count += !IsProbeColour(pixel);
+    count += matches(pixel);
   return count;
+}
+
+int CountOtherThanProbeColour(const TPicture &picture) {
+  return CountPixels(picture, [](const TRgb &pixel) { return !IsProbeColour(pixel); });
 }
 
 // The probe in the given mode on a server of its own, with its window up and its scene drawn.
@@ -72,6 +77,27 @@ TEST(DriverWithoutScene, EndsAtOnceWithZeroThroughShutdownPath) {
   EXPECT_EQ(probe.Stdout(), "marker module shut down\n");
 }
 
+// Before its first frame the window shows black, not the screen behind it nor what its buffers
+// held: on a white screen, while the probe pauses before Run as a scene's loading would.
+TEST(DriverBeforeFirstFrame, WindowIsBlackOnAWhiteScreen) {
+  TXServer server(640, 480, TRootColour::White);
+  ASSERT_TRUE(server.Ready()) << server.Error();
+  TProcess probe({PROGRAM_PATH, "late"}, "/", server.Name());
+  ASSERT_NE(server.WaitForTopWindow(10s), 0u)
+      << "no window; the probe: " << probe.Outcome() << ", its stderr: " << probe.Stderr();
+  const TPicture early = server.SettledPicture([](const TPicture &) { return true; });
+  ASSERT_EQ(CountPixels(early, IsProbeColour), 0)
+      << "the probe drew its first frame before the picture was taken";
+  EXPECT_EQ(CountPixels(early, [](const TRgb &pixel) { return !(pixel == TRgb{}); }), 0)
+      << "screen pixels that are not black";
+  SaveShotIfFailed(early, "driver-before-first-frame");
+
+  const TPicture frame = server.SettledPicture(
+      [](const TPicture &picture) { return CountPixels(picture, IsProbeColour) > 0; });
+  EXPECT_EQ(CountPixels(frame, IsProbeColour), server.Width() * server.Height())
+      << "the probe scene did not fill the screen";
+}
+
 TEST_F(DriverProbe, RunningSceneStaysThroughOtherKeysAndEscapeEndsItWithoutFinish) {
   StartProbe("scene");
   for (const char *key : {"a", "q", "space", "Return", "BackSpace", "Delete"}) {
@@ -97,18 +123,6 @@ TEST_F(DriverProbe, LostServerConnectionEndsPromptlyWithoutCrashing) {
   EXPECT_TRUE(Probe->WaitForExit(5s)) << "the probe did not end";
   const std::string outcome = Probe->Outcome();
   EXPECT_EQ(outcome.rfind("exit code ", 0), 0u) << "the probe ended with " << outcome;
-}
-
-struct TScreenSize {
-  int Width, Height;
-};
-
-std::string SizeText(const TScreenSize &size) {
-  return std::to_string(size.Width) + "x" + std::to_string(size.Height);
-}
-
-void PrintTo(const TScreenSize &size, std::ostream *out) {
-  *out << SizeText(size);
 }
 
 class DriverWindow : public DriverProbe, public ::testing::WithParamInterface<TScreenSize> {};

@@ -69,15 +69,17 @@ TRegionStats EdgeNextToSun(const TPicture &picture, const TEarthDisc &disc, cons
   });
 }
 
+// The picture once the demo has drawn what the input sent just before asked for.
+TPicture AfterInput(TXServer &server) {
+  std::this_thread::sleep_for(500ms);
+  return server.SettledPicture([](const TPicture &) { return true; });
+}
+
 class EarthDemoMouse : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(Server.Ready()) << Server.Error(); }
 
-  // The picture once the demo has drawn what the input sent just before asked for.
-  TPicture AfterInput() {
-    std::this_thread::sleep_for(500ms);
-    return Server.SettledPicture([](const TPicture &) { return true; });
-  }
+  TPicture AfterInput() { return ::AfterInput(Server); }
 
   TXServer Server{ScreenWidth, ScreenHeight};
   TWorkDir Dir;
@@ -127,5 +129,62 @@ TEST_F(EarthDemoMouse, OnlyLeftDragsTurnTheViewAndTheGlareStaysOutsideItsBand) {
   EXPECT_EQ(run.Demo.Outcome(), "exit code 0");
   EXPECT_EQ(run.Demo.Stdout(), "");
 }
+
+// One motion event 0.675 of the width to the right and 0.075 of the height upwards, as the drag
+// above in a single step: from the starting view straight to Yaw 105, Pitch 0, full glare.
+std::vector<std::string> OneStepDragToGlare(const TScreenSize &size) {
+  const int x = size.Width / 16, y = size.Height / 2;
+  return {"mousemove",
+          std::to_string(x),
+          std::to_string(y),
+          "mousedown",
+          "1",
+          "mousemove",
+          std::to_string(x + size.Width * 675 / 1000),
+          std::to_string(y - size.Height * 75 / 1000),
+          "mouseup",
+          "1"};
+}
+
+struct TNamedBox {
+  const char *Name;
+  TBox Box;
+};
+
+// Strips along the left and right edges, a twentieth of the width each, and a box at the top
+// middle; all three lie away from the Earth, the sun and its glow in the glare view.
+std::vector<TNamedBox> EdgesAndMiddle(const TScreenSize &size) {
+  const int strip = size.Width / 20, w = size.Width, h = size.Height;
+  return {{"left edge", {0, 0, strip, h}},
+          {"right edge", {w - strip, 0, w, h}},
+          {"top middle", {w / 2 - w / 10, 0, w / 2 + w / 10, h / 5}}};
+}
+
+class EarthDemoGlare : public ::testing::TestWithParam<TScreenSize> {};
+
+// The glare covers the whole view, on screens wider than 1 + sqrt 2 times their height too.
+TEST_P(EarthDemoGlare, WhitensBothOuterEdgesLikeTheMiddle) {
+  const TScreenSize size = GetParam();
+  TXServer server(size.Width, size.Height);
+  ASSERT_TRUE(server.Ready()) << server.Error();
+  TWorkDir dir;
+  TEarthDemoRun run(PROGRAM_PATH, server, dir.Path());
+  ASSERT_TRUE(ShowsFrame(run.FirstFrame)) << "nothing drawn; the demo: " << run.Demo.Outcome();
+
+  ASSERT_TRUE(server.Xdotool(OneStepDragToGlare(size)));
+  const TPicture glare = AfterInput(server);
+  for (const TNamedBox &box : EdgesAndMiddle(size))
+    EXPECT_NEAR(StatsOf(glare, box.Box).Brightness - StatsOf(run.FirstFrame, box.Box).Brightness,
+                GlareWhitening, WhiteningTolerance)
+        << box.Name;
+  SaveShotIfFailed(glare, "glare-view-" + SizeText(size));
+
+  ASSERT_TRUE(server.Xdotool({"key", "Escape"}));
+  EXPECT_TRUE(run.Demo.WaitForExit(5s)) << "Esc did not end the demo";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, EarthDemoGlare,
+                         ::testing::Values(TScreenSize{1280, 720}, TScreenSize{3840, 1080}),
+                         [](const auto &info) { return SizeText(info.param); });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -58,14 +59,23 @@ TShownProperty ParseShownProperty(const std::string &line, const std::string &na
 
 } // namespace
 
+std::string SizeText(const TScreenSize &size) {
+  return std::to_string(size.Width) + "x" + std::to_string(size.Height);
+}
+
+void PrintTo(const TScreenSize &size, std::ostream *out) {
+  *out << SizeText(size);
+}
+
 std::string WindowId(TWindow window) {
   std::ostringstream id;
   id << "0x" << std::hex << window;
   return id.str();
 }
 
-TXServer::TXServer(int width, int height) : ScreenWidth(width), ScreenHeight(height) {
-  if (!StartServer(width, height))
+TXServer::TXServer(int width, int height, TRootColour root)
+    : ScreenWidth(width), ScreenHeight(height) {
+  if (!StartServer(width, height, root))
     return;
   Connection = XOpenDisplay(DisplayName.c_str());
   if (!Connection)
@@ -82,7 +92,7 @@ TXServer::~TXServer() {
   }
 }
 
-bool TXServer::StartServer(int width, int height) {
+bool TXServer::StartServer(int width, int height, TRootColour root) {
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) {
     Problem = "cannot make a pipe for Xvfb";
@@ -90,14 +100,15 @@ bool TXServer::StartServer(int width, int height) {
   }
   const std::string fd = std::to_string(ready[1]);
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const char *rootOption = root == TRootColour::White ? "-wr" : "-br";
   ServerPid = fork();
   if (ServerPid == 0) {
     fcntl(ready[1], F_SETFD, 0); // the one descriptor Xvfb is to inherit
     int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, STDERR_FILENO);
     close(quiet);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", static_cast<char *>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), rootOption,
+           "-nolisten", "tcp", static_cast<char *>(nullptr));
     _exit(127);
   }
   close(ready[1]);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ struct TShownProperty {
   std::string Type; // e.g. UTF8_STRING or STRING; empty when the window has no such property
   std::string Text;
 };
+
+// A screen size for the tests' parameters, shown as WIDTHxHEIGHT in their names.
+struct TScreenSize {
+  int Width, Height;
+};
+std::string SizeText(const TScreenSize &size);
+void PrintTo(const TScreenSize &size, std::ostream *out);
 
 struct TPlacement {
   int X = 0, Y = 0; // of the window's top-left corner, in root coordinates
@@ -27,11 +35,14 @@ struct _XDisplay;
 // The window's id as X tools take it: 0x followed by hexadecimal digits.
 std::string WindowId(TWindow window);
 
+// What the screen shows where no window covers it.
+enum class TRootColour { Black, White };
+
 // An X server of the test's own (Xvfb with one screen of the given size), so that tests can run
 // in parallel and pick their screen sizes. The test talks to it through its own connection.
 class TXServer {
 public:
-  TXServer(int width, int height);
+  TXServer(int width, int height, TRootColour root = TRootColour::Black);
   ~TXServer();
   TXServer(const TXServer &) = delete;
   TXServer &operator=(const TXServer &) = delete;
@@ -59,7 +70,7 @@ public:
   bool Xdotool(const std::vector<std::string> &args);
 
 private:
-  bool StartServer(int width, int height);
+  bool StartServer(int width, int height, TRootColour root);
 
   pid_t ServerPid = -1;
   std::string DisplayName;

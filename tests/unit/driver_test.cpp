@@ -260,12 +260,14 @@ TEST_F(TSequencingTest, KeysOtherThanEscChangeNothing) {
   EXPECT_TRUE(Scenes.front().Running);
 }
 
-TEST_F(TSequencingTest, ADisplayBeforeTheFirstPassDrawsNoSceneButStillSwaps) {
+// The window's own black background shows until the first scene draws.
+TEST_F(TSequencingTest, ADisplayBeforeTheFirstPassDrawsAndSwapsNothing) {
   Add("A");
   Run();
 
-  EXPECT_EQ(Display(), "glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)\nglFinish()\n"
-                       "glutSwapBuffers()");
+  EXPECT_EQ(Display(), "");
+  EXPECT_EQ(Pass(), "A.Start\nglutPostRedisplay()");
+  EXPECT_EQ(Display(), "A.Draw\nglFinish()\nglutSwapBuffers()");
 }
 
 } // namespace

@@ -301,17 +301,28 @@ TEST_F(TEarthSceneTest, TheStarListHoldsTheNextStarsOfTheProcessWideGenerator) {
 struct TFrameCase {
   const char *Name;
   double Yaw, Pitch, Glare;
-  // The values as handed to GL: the angles, 3 x Glare for the glow and Glare for the overlay.
-  const char *YawText, *PitchText, *GlowAlpha, *GlareAlpha;
+  int WindowWidth, WindowHeight;
+  // The values as handed to GL: the angles, 3 x Glare for the glow, Glare for the overlay and the
+  // x of the overlay's right corners.
+  const char *YawText, *PitchText, *GlowAlpha, *GlareAlpha, *GlareRight;
 };
 
+// The overlay's corners stay at -1 and 1 up to an aspect of 1 + sqrt 2 (2.41421) and reach the
+// sides of the view, aspect x tan 22.5 degrees, beyond it.
 const TFrameCase FrameCases[] = {
-    {"starting view, no glare", -30, 15, 0, "-30", "15", "0", "0"},
-    {"sun straight behind the Earth, full glare", 90, 0, 0.1, "90", "0", "0.3", "0.1"},
-    {"upside down, some glare", -179.5, 123.25, 0.0123, "-179.5", "123.25", "0.0369", "0.0123"},
+    {"starting view, no glare", -30, 15, 0, 1600, 900, "-30", "15", "0", "0", "1"},
+    {"sun straight behind the Earth, full glare", 90, 0, 0.1, 1600, 900, "90", "0", "0.3", "0.1",
+     "1"},
+    {"upside down, some glare", -179.5, 123.25, 0.0123, 1600, 900, "-179.5", "123.25", "0.0369",
+     "0.0123", "1"},
+    {"21:9", 90, 0, 0.1, 2560, 1080, "90", "0", "0.3", "0.1", "1"},
+    {"aspect 2.414, just inside", 90, 0, 0.1, 2414, 1000, "90", "0", "0.3", "0.1", "1"},
+    {"aspect 2.415, just wider", 90, 0, 0.1, 2415, 1000, "90", "0", "0.3", "0.1", "1.00033"},
+    {"32:9", 90, 0, 0.1, 3840, 1080, "90", "0", "0.3", "0.1", "1.47276"},
 };
 
 std::string ExpectedFrame(const TFrameCase &frame) {
+  const std::string right = frame.GlareRight, left = "-" + right;
   return std::string(R"log(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)
 glLoadIdentity()
 glTranslatef(0, 0, -5)
@@ -332,17 +343,15 @@ glColor4f(0.75, 0.71, 0.29, )log" +
          frame.GlowAlpha + R"log()
 glCallList(4)
 glEnable(GL_DEPTH_TEST)
+glutGet(GLUT_WINDOW_WIDTH)
+glutGet(GLUT_WINDOW_HEIGHT)
 glLoadIdentity()
 glBindTexture(GL_TEXTURE_2D, 0)
 glDisable(GL_LIGHTING)
 glBegin(GL_QUADS)
 glColor4f(1, 1, 1, )log" +
-         frame.GlareAlpha + R"log()
-glVertex3f(-1, -1, -1)
-glVertex3f(1, -1, -1)
-glVertex3f(1, 1, -1)
-glVertex3f(-1, 1, -1)
-glEnd())log";
+         frame.GlareAlpha + ")\nglVertex3f(" + left + ", -1, -1)\nglVertex3f(" + right +
+         ", -1, -1)\nglVertex3f(" + right + ", 1, -1)\nglVertex3f(" + left + ", 1, -1)\nglEnd()";
 }
 
 TEST_F(TEarthSceneTest, DrawSetsTheCameraAndLightAndReplaysTheListsWithGlowAndGlare) {
@@ -352,6 +361,7 @@ TEST_F(TEarthSceneTest, DrawSetsTheCameraAndLightAndReplaysTheListsWithGlowAndGl
     scene->Yaw = frame.Yaw;
     scene->Pitch = frame.Pitch;
     Glare = frame.Glare;
+    GlRecorder::SetWindowSize(frame.WindowWidth, frame.WindowHeight);
     GlRecorder::TakeCalls();
     scene->Draw();
     EXPECT_EQ(Text(GlRecorder::Calls()), ExpectedFrame(frame)) << frame.Name;

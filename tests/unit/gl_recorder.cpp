@@ -440,6 +440,14 @@ int glutCreateWindow(const char *title) {
   return 1;
 }
 
+void glutInitWindowPosition(int x, int y) {
+  Add("glutInitWindowPosition(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+}
+
+void glutInitWindowSize(int width, int height) {
+  Add("glutInitWindowSize(" + std::to_string(width) + ", " + std::to_string(height) + ")");
+}
+
 void glutFullScreen() {
   Add("glutFullScreen()");
 }
@@ -463,6 +471,12 @@ int glutGet(GLenum query) {
     return Settings.WindowWidth;
   case GLUT_WINDOW_HEIGHT:
     Add("glutGet(GLUT_WINDOW_HEIGHT)");
+    return Settings.WindowHeight;
+  case GLUT_SCREEN_WIDTH:
+    Add("glutGet(GLUT_SCREEN_WIDTH)");
+    return Settings.WindowWidth;
+  case GLUT_SCREEN_HEIGHT:
+    Add("glutGet(GLUT_SCREEN_HEIGHT)");
     return Settings.WindowHeight;
   default:
     Add("glutGet(" + std::to_string(query) + ")");
@@ -537,6 +551,11 @@ namespace {
 Display *const FakeDisplay = reinterpret_cast<Display *>(&Settings);
 constexpr GLXDrawable FakeWindow = 0x2a;
 
+// Nothing for the driver's own window, and a mark for any other.
+std::string Where(Display *display, Window window) {
+  return display == FakeDisplay && window == FakeWindow ? "" : "<elsewhere> ";
+}
+
 } // namespace
 
 Display *glXGetCurrentDisplay() {
@@ -582,8 +601,12 @@ int XFlush(Display *display) {
   return 1;
 }
 
-int XMoveWindow(Display *display, Window window, int x, int y) {
-  const std::string where = display == FakeDisplay && window == FakeWindow ? "" : "<elsewhere> ";
-  Add("XMoveWindow(" + where + std::to_string(x) + ", " + std::to_string(y) + ")");
+int XSetWindowBackground(Display *display, Window window, unsigned long pixel) {
+  Add("XSetWindowBackground(" + Where(display, window) + std::to_string(pixel) + ")");
+  return 1;
+}
+
+int XClearWindow(Display *display, Window window) {
+  Add("XClearWindow(" + Where(display, window) + ")");
   return 1;
 }

@@ -22,7 +22,8 @@ const std::vector<std::string> &Calls();
 // The log so far, which is then emptied.
 std::vector<std::string> TakeCalls();
 
-// What glutGet(GLUT_WINDOW_WIDTH) and glutGet(GLUT_WINDOW_HEIGHT) report.
+// What glutGet(GLUT_WINDOW_WIDTH) and glutGet(GLUT_WINDOW_HEIGHT) report; the screen is reported
+// as large as the window.
 void SetWindowSize(int width, int height);
 // What glGetIntegerv(GL_MAX_TEXTURE_SIZE) reports.
 void SetMaxTextureSize(int size);
