@@ -7,13 +7,11 @@ a fixed function of data/, so two runs write the same bytes.
 Run through make-corpus, which installs the Debian tools used here."""
 
 import argparse
-import io
 import os
 import re
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import zlib
 
@@ -21,7 +19,9 @@ from PIL import Image, ImageCms, PngImagePlugin
 
 CONVERT = "/usr/bin/convert"  # ImageMagick; named by path, as other tools may shadow it
 # Limits for ImageMagick that admit the corpus's largest images.
-os.environ["MAGICK_CONFIGURE_PATH"] = os.path.join(os.path.dirname(os.path.abspath(__file__)), "imagemagick")
+os.environ["MAGICK_CONFIGURE_PATH"] = os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "imagemagick"
+)
 
 
 def run(args, stdin=None):
@@ -53,7 +53,15 @@ def png_chunk(kind, data):
 
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
-ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+ADAM7 = [
+    (0, 0, 8, 8),
+    (4, 0, 8, 8),
+    (0, 4, 4, 8),
+    (2, 0, 4, 4),
+    (0, 2, 2, 4),
+    (1, 0, 2, 2),
+    (0, 1, 1, 2),
+]
 
 
 def paeth(a, b, c):
@@ -98,7 +106,9 @@ def png_image_data(rows, width, channels, depth, interlace):
         prev = None
         for y in range(y0, len(rows), dy):
             row = rows[y]
-            samples = [s for x in range(x0, width, dx) for s in row[x * channels:(x + 1) * channels]]
+            samples = [
+                s for x in range(x0, width, dx) for s in row[x * channels : (x + 1) * channels]
+            ]
             if not samples:
                 continue
             packed = pack_row(samples, depth)
@@ -107,15 +117,31 @@ def png_image_data(rows, width, channels, depth, interlace):
     return bytes(raw)
 
 
-def png_file(rows, width, colour_type, depth, interlace=False, before=(), after=(), idat_size=0,
-             end=True, level=9):
+def png_file(
+    rows,
+    width,
+    colour_type,
+    depth,
+    interlace=False,
+    before=(),
+    after=(),
+    idat_size=0,
+    end=True,
+    level=9,
+):
     channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
     ihdr = struct.pack(">IIBBBBB", width, len(rows), depth, colour_type, 0, 0, int(interlace))
     data = zlib.compress(png_image_data(rows, width, channels, depth, interlace), level)
     step = idat_size or len(data)
-    idats = b"".join(png_chunk(b"IDAT", data[i:i + step]) for i in range(0, len(data), step))
-    return (PNG_SIGNATURE + png_chunk(b"IHDR", ihdr) + b"".join(before) + idats + b"".join(after) +
-            (png_chunk(b"IEND", b"") if end else b""))
+    idats = b"".join(png_chunk(b"IDAT", data[i : i + step]) for i in range(0, len(data), step))
+    return (
+        PNG_SIGNATURE
+        + png_chunk(b"IHDR", ihdr)
+        + b"".join(before)
+        + idats
+        + b"".join(after)
+        + (png_chunk(b"IEND", b"") if end else b"")
+    )
 
 
 def rows_of(image, scale=1):
@@ -124,7 +150,7 @@ def rows_of(image, scale=1):
     channels = len(image.getbands())
     flat = [v for px in data for v in (px if channels > 1 else (px,))]
     n = width * channels
-    return [[s * scale for s in flat[i:i + n]] for i in range(0, len(flat), n)]
+    return [[s * scale for s in flat[i : i + n]] for i in range(0, len(flat), n)]
 
 
 def rows_16(image16):
@@ -135,14 +161,16 @@ def rows_16(image16):
     width, height, depth = int(fields[b"WIDTH"]), int(fields[b"HEIGHT"]), int(fields[b"DEPTH"])
     samples = struct.unpack(">%dH" % (width * height * depth), body)
     n = width * depth
-    return [list(samples[i:i + n]) for i in range(0, len(samples), n)]
+    return [list(samples[i : i + n]) for i in range(0, len(samples), n)]
 
 
 def text_chunks():
-    return [png_chunk(b"tEXt", b"Comment\0Cut from the Blue Marble map"),
-            png_chunk(b"zTXt", b"Description\0\0" + zlib.compress(b"Earth seen from space. " * 40)),
-            png_chunk(b"iTXt", b"Title\0\0\0en\0Titel\0Die Erde"),
-            png_chunk(b"iTXt", b"Author\0\1\0en\0\0" + zlib.compress("Kar\u0131n".encode() * 30))]
+    return [
+        png_chunk(b"tEXt", b"Comment\0Cut from the Blue Marble map"),
+        png_chunk(b"zTXt", b"Description\0\0" + zlib.compress(b"Earth seen from space. " * 40)),
+        png_chunk(b"iTXt", b"Title\0\0\0en\0Titel\0Die Erde"),
+        png_chunk(b"iTXt", b"Author\0\1\0en\0\0" + zlib.compress("Kar\u0131n".encode() * 30)),
+    ]
 
 
 def srgb_profile():
@@ -169,40 +197,81 @@ def make_pngs(c, src):
             c.write(f"png-grey{depth}{tag}.png", png_file(rows, grey.size[0], 0, depth, interlace))
         for depth, colours in ((1, 2), (2, 4), (4, 16), (8, 256)):
             p = rgb.quantize(colours, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
-            plte = png_chunk(b"PLTE", bytes(p.getpalette()[:3 * colours]))
-            c.write(f"png-palette{depth}{tag}.png",
-                    png_file(rows_of(p), p.size[0], 3, depth, interlace, before=[plte]))
+            plte = png_chunk(b"PLTE", bytes(p.getpalette()[: 3 * colours]))
+            c.write(
+                f"png-palette{depth}{tag}.png",
+                png_file(rows_of(p), p.size[0], 3, depth, interlace, before=[plte]),
+            )
         c.write(f"png-rgb8{tag}.png", png_file(rows_of(rgb), rgb.size[0], 2, 8, interlace))
-        c.write(f"png-rgb16{tag}.png", png_file(rows_16(src["rgb16"]), rgb.size[0], 2, 16, interlace))
+        c.write(
+            f"png-rgb16{tag}.png", png_file(rows_16(src["rgb16"]), rgb.size[0], 2, 16, interlace)
+        )
         c.write(f"png-greyalpha8{tag}.png", png_file(rows_of(la), la.size[0], 4, 8, interlace))
-        c.write(f"png-greyalpha16{tag}.png", png_file(rows_of(la, 257), la.size[0], 4, 16, interlace))
+        c.write(
+            f"png-greyalpha16{tag}.png", png_file(rows_of(la, 257), la.size[0], 4, 16, interlace)
+        )
         c.write(f"png-rgba8{tag}.png", png_file(rows_of(rgba), rgba.size[0], 6, 8, interlace))
-        c.write(f"png-rgba16{tag}.png", png_file(rows_16(src["rgba16"]), rgba.size[0], 6, 16, interlace))
+        c.write(
+            f"png-rgba16{tag}.png", png_file(rows_16(src["rgba16"]), rgba.size[0], 6, 16, interlace)
+        )
     # Transparency chunks: a palette with alpha, a grey and an RGB key colour.
     p = rgba.quantize(64, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
-    palette = p.getpalette("RGBA")[:4 * 64]
-    c.write("png-palette8-trns.png", png_file(
-        rows_of(p), p.size[0], 3, 8, before=[png_chunk(b"PLTE", bytes(v for i, v in enumerate(palette) if i % 4 != 3)),
-                                            png_chunk(b"tRNS", bytes(palette[3::4]))]))
-    c.write("png-grey8-trns.png", png_file(rows_of(grey), grey.size[0], 0, 8,
-                                           before=[png_chunk(b"tRNS", struct.pack(">H", 60))]))
+    palette = p.getpalette("RGBA")[: 4 * 64]
+    c.write(
+        "png-palette8-trns.png",
+        png_file(
+            rows_of(p),
+            p.size[0],
+            3,
+            8,
+            before=[
+                png_chunk(b"PLTE", bytes(v for i, v in enumerate(palette) if i % 4 != 3)),
+                png_chunk(b"tRNS", bytes(palette[3::4])),
+            ],
+        ),
+    )
+    c.write(
+        "png-grey8-trns.png",
+        png_file(
+            rows_of(grey), grey.size[0], 0, 8, before=[png_chunk(b"tRNS", struct.pack(">H", 60))]
+        ),
+    )
     key = rgb.getpixel((10, 10))
-    c.write("png-rgb8-trns.png", png_file(rows_of(rgb), rgb.size[0], 2, 8,
-                                          before=[png_chunk(b"tRNS", struct.pack(">HHH", *key))]))
+    c.write(
+        "png-rgb8-trns.png",
+        png_file(
+            rows_of(rgb), rgb.size[0], 2, 8, before=[png_chunk(b"tRNS", struct.pack(">HHH", *key))]
+        ),
+    )
     # Chunk layouts.
     icc = srgb_profile()
-    ancillary = [png_chunk(b"gAMA", struct.pack(">I", 45455)), png_chunk(b"sRGB", b"\0"),
-                 png_chunk(b"pHYs", struct.pack(">IIB", 2835, 2835, 1)),
-                 png_chunk(b"sBIT", b"\x08\x08\x08"), png_chunk(b"bKGD", struct.pack(">HHH", 0, 0, 0)),
-                 png_chunk(b"tIME", struct.pack(">HBBBBB", 2012, 1, 2, 3, 4, 5))]
+    ancillary = [
+        png_chunk(b"gAMA", struct.pack(">I", 45455)),
+        png_chunk(b"sRGB", b"\0"),
+        png_chunk(b"pHYs", struct.pack(">IIB", 2835, 2835, 1)),
+        png_chunk(b"sBIT", b"\x08\x08\x08"),
+        png_chunk(b"bKGD", struct.pack(">HHH", 0, 0, 0)),
+        png_chunk(b"tIME", struct.pack(">HBBBBB", 2012, 1, 2, 3, 4, 5)),
+    ]
     rows, width = rows_of(rgb), rgb.size[0]
     c.write("png-text-chunks.png", png_file(rows, width, 2, 8, before=text_chunks()))
     c.write("png-text-after-idat.png", png_file(rows, width, 2, 8, after=text_chunks()))
-    c.write("png-iccp.png", png_file(rows, width, 2, 8, before=[
-        png_chunk(b"iCCP", b"sRGB\0\0" + zlib.compress(icc))]))
+    c.write(
+        "png-iccp.png",
+        png_file(rows, width, 2, 8, before=[png_chunk(b"iCCP", b"sRGB\0\0" + zlib.compress(icc))]),
+    )
     c.write("png-ancillary.png", png_file(rows, width, 2, 8, before=ancillary))
-    c.write("png-private-chunks.png", png_file(rows, width, 2, 8, before=[
-        png_chunk(b"prVt", b"x" * 100), png_chunk(b"zzZz", b"")], after=[png_chunk(b"laTe", b"y")]))
+    c.write(
+        "png-private-chunks.png",
+        png_file(
+            rows,
+            width,
+            2,
+            8,
+            before=[png_chunk(b"prVt", b"x" * 100), png_chunk(b"zzZz", b"")],
+            after=[png_chunk(b"laTe", b"y")],
+        ),
+    )
     c.write("png-split-idat-1.png", png_file(rows, width, 2, 8, idat_size=1))
     c.write("png-split-idat-997.png", png_file(rows, width, 2, 8, idat_size=997))
     c.write("png-stored.png", png_file(rows, width, 2, 8, level=0))
@@ -215,13 +284,48 @@ def make_pngs(c, src):
         c.write(f"png-rgb8-{name}-adam7.png", png_file(rows_of(piece), piece.size[0], 2, 8, True))
     # Other encoders' own choices: ImageMagick (gAMA, cHRM, bKGD, its filters), PIL, netpbm.
     for quality in (0, 1, 2, 3, 4, 5):
-        run([CONVERT, src["rgb_path"], "-quality", str(90 + quality), "-define",
-             "png:exclude-chunk=date,time", c.path(f"png-imagemagick-filter{quality}.png")])
-    run([CONVERT, src["rgba_path"], "-define", "png:exclude-chunk=date,time", c.path("png-imagemagick-rgba.png")])
-    run([CONVERT, src["rgb_path"], "-colors", "50", "-define", "png:exclude-chunk=date,time",
-         c.path("png-imagemagick-palette.png")])
-    run([CONVERT, src["rgb_path"], "-interlace", "PNG", "-define", "png:exclude-chunk=date,time",
-         c.path("png-imagemagick-interlaced.png")])
+        run(
+            [
+                CONVERT,
+                src["rgb_path"],
+                "-quality",
+                str(90 + quality),
+                "-define",
+                "png:exclude-chunk=date,time",
+                c.path(f"png-imagemagick-filter{quality}.png"),
+            ]
+        )
+    run(
+        [
+            CONVERT,
+            src["rgba_path"],
+            "-define",
+            "png:exclude-chunk=date,time",
+            c.path("png-imagemagick-rgba.png"),
+        ]
+    )
+    run(
+        [
+            CONVERT,
+            src["rgb_path"],
+            "-colors",
+            "50",
+            "-define",
+            "png:exclude-chunk=date,time",
+            c.path("png-imagemagick-palette.png"),
+        ]
+    )
+    run(
+        [
+            CONVERT,
+            src["rgb_path"],
+            "-interlace",
+            "PNG",
+            "-define",
+            "png:exclude-chunk=date,time",
+            c.path("png-imagemagick-interlaced.png"),
+        ]
+    )
     rgb.save(c.path("png-pil-rgb.png"))
     rgba.save(c.path("png-pil-rgba.png"), optimize=True)
     rgb.quantize(16).save(c.path("png-pil-palette4.png"), bits=4)
@@ -232,22 +336,65 @@ def make_pngs(c, src):
     with open(c.path("png-netpbm-rgb.png"), "wb") as f:
         f.write(run(["pnmtopng"], stdin=open(src["rgb_ppm"], "rb").read()))
     with open(c.path("png-netpbm-grey2.png"), "wb") as f:
-        f.write(run(["pnmtopng"], stdin=run(["pamdepth", "3"], stdin=open(src["grey_pgm"], "rb").read())))
+        f.write(
+            run(
+                ["pnmtopng"], stdin=run(["pamdepth", "3"], stdin=open(src["grey_pgm"], "rb").read())
+            )
+        )
     with open(c.path("png-netpbm-interlaced.png"), "wb") as f:
         f.write(run(["pnmtopng", "-interlace"], stdin=open(src["rgb_ppm"], "rb").read()))
 
 
 def make_large_pngs(c, src):
     # A 16384x8192 map: the Earth enlarged by pixel replication, which compresses well.
-    run([CONVERT, src["earth"], "-filter", "point", "-resize", "800%", "-define",
-         "png:exclude-chunk=date,time", "-define", "png:compression-level=9", c.path("png-large-16384x8192.png")])
+    run(
+        [
+            CONVERT,
+            src["earth"],
+            "-filter",
+            "point",
+            "-resize",
+            "800%",
+            "-define",
+            "png:exclude-chunk=date,time",
+            "-define",
+            "png:compression-level=9",
+            c.path("png-large-16384x8192.png"),
+        ]
+    )
     # 8192x4096 stored without compression: 96 MiB.
-    run([CONVERT, src["earth"], "-filter", "point", "-resize", "400%", "-define",
-         "png:exclude-chunk=date,time", "-define", "png:compression-level=0", "-define",
-         "png:compression-filter=0", c.path("png-large-8192x4096-stored.png")])
+    run(
+        [
+            CONVERT,
+            src["earth"],
+            "-filter",
+            "point",
+            "-resize",
+            "400%",
+            "-define",
+            "png:exclude-chunk=date,time",
+            "-define",
+            "png:compression-level=0",
+            "-define",
+            "png:compression-filter=0",
+            c.path("png-large-8192x4096-stored.png"),
+        ]
+    )
     for width in (16384, 16385):
-        run([CONVERT, src["earth"], "-crop", "2048x4+0+510", "+repage", "-resize", f"{width}x4!",
-             "-define", "png:exclude-chunk=date,time", c.path(f"png-{width}x4.png")])
+        run(
+            [
+                CONVERT,
+                src["earth"],
+                "-crop",
+                "2048x4+0+510",
+                "+repage",
+                "-resize",
+                f"{width}x4!",
+                "-define",
+                "png:exclude-chunk=date,time",
+                c.path(f"png-{width}x4.png"),
+            ]
+        )
 
 
 # ---------------------------------------------------------------- JPEG
@@ -271,7 +418,7 @@ def jpeg_segments(data):
         out.append((pos, marker))
         if marker == 0xDA:
             break
-        pos += 2 + struct.unpack(">H", data[pos + 2:pos + 4])[0]
+        pos += 2 + struct.unpack(">H", data[pos + 2 : pos + 4])[0]
     return out
 
 
@@ -310,7 +457,7 @@ def scan_units(jpeg):
     units, pos = [], jpeg_segments(jpeg)[-1][0]
     start = pos
     while jpeg[pos + 1] != 0xD9:
-        length = struct.unpack(">H", jpeg[pos + 2:pos + 4])[0]
+        length = struct.unpack(">H", jpeg[pos + 2 : pos + 4])[0]
         if jpeg[pos + 1] != 0xDA:
             pos += 2 + length
             continue
@@ -330,11 +477,13 @@ def many_scan_jpeg(c, image, components, refinements, coefficients):
     per_script = 100 // (refinements + 1) - 1
     parts = []
     for i in range(0, len(bands), per_script):
-        script = write_script(c, "part.txt", scan_script(components, bands[i:i + per_script], refinements))
+        script = write_script(
+            c, "part.txt", scan_script(components, bands[i : i + per_script], refinements)
+        )
         parts.append(run(["cjpeg", "-progressive", "-scans", script, image]))
     first = parts[0]
     extra = b"".join(unit for part in parts[1:] for unit, ss in scan_units(part) if ss > 0)
-    jpeg = first[:first.rindex(b"\xff\xd9")] + extra + b"\xff\xd9"
+    jpeg = first[: first.rindex(b"\xff\xd9")] + extra + b"\xff\xd9"
     return jpeg, (refinements + 1) * (1 + len(bands))
 
 
@@ -369,14 +518,23 @@ def make_jpegs(c, src):
         cjpeg(c, f"jpeg-dct-{dct}.jpg", ppm, "-dct", dct)
     spectral = [(comp, ss, se) for comp in range(3) for ss, se in ((1, 5), (6, 20), (21, 63))]
     for name, image, script in (
-            ("spectral", ppm, scan_script(3, spectral, 0)),
-            ("approximation", ppm, scan_script(3, [(comp, 1, 63) for comp in range(3)], 3)),
-            ("97-scans", ppm, scan_script(3, [(comp, k, k) for comp in range(3) for k in range(1, 33)], 0)),
-            ("grey-100-scans", grey, scan_script(1, [(0, k, k) for k in range(1, 50)], 1))):
+        ("spectral", ppm, scan_script(3, spectral, 0)),
+        ("approximation", ppm, scan_script(3, [(comp, 1, 63) for comp in range(3)], 3)),
+        (
+            "97-scans",
+            ppm,
+            scan_script(3, [(comp, k, k) for comp in range(3) for k in range(1, 33)], 0),
+        ),
+        ("grey-100-scans", grey, scan_script(1, [(0, k, k) for k in range(1, 50)], 1)),
+    ):
         cjpeg(c, f"jpeg-scans-{name}.jpg", image, "-scans", write_script(c, name + ".txt", script))
     # Odd shapes.
-    for name, geometry in (("1x1", "1x1+3+3"), ("17x9", "17x9+40+20"), ("1x200", "1x200+5+0"),
-                           ("250x1", "250x1+0+5")):
+    for name, geometry in (
+        ("1x1", "1x1+3+3"),
+        ("17x9", "17x9+40+20"),
+        ("1x200", "1x200+5+0"),
+        ("250x1", "250x1+0+5"),
+    ):
         piece = c.tmp(f"piece-{name}.ppm")
         run([CONVERT, src["earth"], "-crop", geometry, "+repage", piece])
         cjpeg(c, f"jpeg-{name}.jpg", piece)
@@ -388,7 +546,9 @@ def make_jpegs(c, src):
         "comment": app_segment(0xFE, b"A comment before the frame"),
         "exif": app_segment(0xE1, exif_payload()),
         "icc": app_segment(0xE2, b"ICC_PROFILE\0\1\1" + icc),
-        "xmp": app_segment(0xE1, b"http://ns.adobe.com/xap/1.0/\0<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"),
+        "xmp": app_segment(
+            0xE1, b"http://ns.adobe.com/xap/1.0/\0<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"
+        ),
         "adobe-ycc": app_segment(0xEE, b"Adobe\0\x64\0\0\0\0\1"),
         "app15": app_segment(0xEF, bytes(range(256)) * 100),
     }
@@ -412,17 +572,68 @@ def make_jpegs(c, src):
     jpegtran(c, "jpeg-jpegtran-grayscale.jpg", c.tmp("mid.jpg"), "-grayscale")
     # CMYK and YCCK, with ImageMagick's Adobe marker; other encoders.
     # (libjpeg's colour spaces: 4 is CMYK, Adobe transform 0; 5 is YCCK, transform 2.)
-    run([CONVERT, src["rgb_path"], "-colorspace", "CMYK", c.path("jpeg-imagemagick-cmyk-default.jpg")])
-    run([CONVERT, src["rgb_path"], "-colorspace", "CMYK", "-define", "jpeg:colorspace=4", c.path("jpeg-cmyk.jpg")])
-    run([CONVERT, src["rgb_path"], "-colorspace", "CMYK", "-define", "jpeg:colorspace=5", c.path("jpeg-ycck.jpg")])
-    run([CONVERT, src["rgb_path"], "-colorspace", "CMYK", "-define", "jpeg:colorspace=4", "-interlace", "JPEG",
-         c.path("jpeg-cmyk-progressive.jpg")])
+    run(
+        [
+            CONVERT,
+            src["rgb_path"],
+            "-colorspace",
+            "CMYK",
+            c.path("jpeg-imagemagick-cmyk-default.jpg"),
+        ]
+    )
+    run(
+        [
+            CONVERT,
+            src["rgb_path"],
+            "-colorspace",
+            "CMYK",
+            "-define",
+            "jpeg:colorspace=4",
+            c.path("jpeg-cmyk.jpg"),
+        ]
+    )
+    run(
+        [
+            CONVERT,
+            src["rgb_path"],
+            "-colorspace",
+            "CMYK",
+            "-define",
+            "jpeg:colorspace=5",
+            c.path("jpeg-ycck.jpg"),
+        ]
+    )
+    run(
+        [
+            CONVERT,
+            src["rgb_path"],
+            "-colorspace",
+            "CMYK",
+            "-define",
+            "jpeg:colorspace=4",
+            "-interlace",
+            "JPEG",
+            c.path("jpeg-cmyk-progressive.jpg"),
+        ]
+    )
     src["rgb"].convert("CMYK").save(c.path("jpeg-pil-cmyk-no-black.jpg"))
     run([CONVERT, src["rgb_path"], "-quality", "85", c.path("jpeg-imagemagick.jpg")])
-    run([CONVERT, src["rgb_path"], "-interlace", "JPEG", "-sampling-factor", "1x1", c.path("jpeg-imagemagick-progressive.jpg")])
+    run(
+        [
+            CONVERT,
+            src["rgb_path"],
+            "-interlace",
+            "JPEG",
+            "-sampling-factor",
+            "1x1",
+            c.path("jpeg-imagemagick-progressive.jpg"),
+        ]
+    )
     run([CONVERT, src["grey_pgm"], c.path("jpeg-imagemagick-grey.jpg")])
     src["rgb"].save(c.path("jpeg-pil.jpg"), quality=90)
-    src["rgb"].save(c.path("jpeg-pil-progressive.jpg"), progressive=True, optimize=True, subsampling=1)
+    src["rgb"].save(
+        c.path("jpeg-pil-progressive.jpg"), progressive=True, optimize=True, subsampling=1
+    )
     src["rgb"].save(c.path("jpeg-pil-exif.jpg"), exif=exif_payload())
     src["grey"].save(c.path("jpeg-pil-grey.jpg"))
     # Names in capitals and the other extension.
@@ -443,8 +654,24 @@ def make_large_jpegs(c, src):
 
 def tga_header(image_type, width, height, bits, descriptor, id_field=b"", cmap=(0, 0, 0, 0)):
     has_map, first, length, entry_bits = cmap
-    return struct.pack("<BBBHHBHHHHBB", len(id_field), has_map, image_type, first, length,
-                       entry_bits, 0, 0, width, height, bits, descriptor) + id_field
+    return (
+        struct.pack(
+            "<BBBHHBHHHHBB",
+            len(id_field),
+            has_map,
+            image_type,
+            first,
+            length,
+            entry_bits,
+            0,
+            0,
+            width,
+            height,
+            bits,
+            descriptor,
+        )
+        + id_field
+    )
 
 
 def rle_encode(pixels):
@@ -453,14 +680,22 @@ def rle_encode(pixels):
     out, i = bytearray(), 0
     while i < len(pixels):
         run_length = 1
-        while i + run_length < len(pixels) and run_length < 128 and pixels[i + run_length] == pixels[i]:
+        while (
+            i + run_length < len(pixels)
+            and run_length < 128
+            and pixels[i + run_length] == pixels[i]
+        ):
             run_length += 1
         if run_length > 1:
             out += bytes([0x80 | (run_length - 1)]) + pixels[i]
             i += run_length
             continue
         start = i
-        while i < len(pixels) and i - start < 128 and (i + 1 >= len(pixels) or pixels[i + 1] != pixels[i]):
+        while (
+            i < len(pixels)
+            and i - start < 128
+            and (i + 1 >= len(pixels) or pixels[i + 1] != pixels[i])
+        ):
             i += 1
         out += bytes([i - start - 1]) + b"".join(pixels[start:i])
     return bytes(out)
@@ -481,7 +716,7 @@ ORIGIN_BITS = {"bottom-left": 0x00, "bottom-right": 0x10, "top-left": 0x20, "top
 def pixel_rows(image, encode):
     width = image.size[0]
     data = [encode(p) for p in image.getdata()]
-    return [data[i:i + width] for i in range(0, len(data), width)]
+    return [data[i : i + width] for i in range(0, len(data), width)]
 
 
 def rgb555(p, alpha_bit=True):
@@ -491,8 +726,18 @@ def rgb555(p, alpha_bit=True):
     return struct.pack("<H", v)
 
 
-def tga_file(image_type, image, bits, encode, origin="bottom-left", alpha_bits=0, rle=False,
-             id_field=b"", cmap=None, footer=False):
+def tga_file(
+    image_type,
+    image,
+    bits,
+    encode,
+    origin="bottom-left",
+    alpha_bits=0,
+    rle=False,
+    id_field=b"",
+    cmap=None,
+    footer=False,
+):
     rows = pixel_rows(image, encode)
     pixels = ordered(rows, origin)
     data = rle_encode(pixels) if rle else b"".join(pixels)
@@ -501,8 +746,15 @@ def tga_file(image_type, image, bits, encode, origin="bottom-left", alpha_bits=0
         first, entries, entry_bits = cmap
         cmap_header = (1, first, len(entries), entry_bits)
         cmap_data = b"".join(entries)
-    head = tga_header(image_type, image.size[0], image.size[1], bits,
-                      ORIGIN_BITS[origin] | alpha_bits, id_field, cmap_header)
+    head = tga_header(
+        image_type,
+        image.size[0],
+        image.size[1],
+        bits,
+        ORIGIN_BITS[origin] | alpha_bits,
+        id_field,
+        cmap_header,
+    )
     tail = b"\0" * 8 + b"TRUEVISION-XFILE.\0" if footer else b""
     return head + cmap_data + data + tail
 
@@ -521,65 +773,149 @@ def make_tgas(c, src):
     for rle in (False, True):
         t = "rle" if rle else "raw"
         for origin in ORIGIN_BITS:
-            c.write(f"tga-{t}-rgb24-{origin}.tga", tga_file(10 if rle else 2, rgb, 24, bgr, origin, rle=rle))
-            c.write(f"tga-{t}-rgba32-{origin}.tga", tga_file(10 if rle else 2, rgba, 32, bgra, origin, 8, rle=rle))
-            c.write(f"tga-{t}-grey8-{origin}.tga", tga_file(11 if rle else 3, grey, 8, lambda p: bytes([p]), origin, rle=rle))
-        c.write(f"tga-{t}-rgb15.tga", tga_file(10 if rle else 2, rgb, 15, lambda p: rgb555(p, False), rle=rle))
+            c.write(
+                f"tga-{t}-rgb24-{origin}.tga",
+                tga_file(10 if rle else 2, rgb, 24, bgr, origin, rle=rle),
+            )
+            c.write(
+                f"tga-{t}-rgba32-{origin}.tga",
+                tga_file(10 if rle else 2, rgba, 32, bgra, origin, 8, rle=rle),
+            )
+            c.write(
+                f"tga-{t}-grey8-{origin}.tga",
+                tga_file(11 if rle else 3, grey, 8, lambda p: bytes([p]), origin, rle=rle),
+            )
+        c.write(
+            f"tga-{t}-rgb15.tga",
+            tga_file(10 if rle else 2, rgb, 15, lambda p: rgb555(p, False), rle=rle),
+        )
         c.write(f"tga-{t}-rgb16.tga", tga_file(10 if rle else 2, rgb, 16, rgb555, rle=rle))
-        c.write(f"tga-{t}-rgba16-alpha-bit.tga", tga_file(10 if rle else 2, rgba, 16, rgb555, alpha_bits=1, rle=rle))
-        c.write(f"tga-{t}-greyalpha16.tga", tga_file(11 if rle else 3, la, 16, bytes, alpha_bits=8, rle=rle))
-        c.write(f"tga-{t}-rgb24-id-footer.tga", tga_file(10 if rle else 2, rgb, 24, bgr, id_field=b"sky" * 20,
-                                                          rle=rle, footer=True))
-        c.write(f"tga-{t}-rgb32-no-alpha-bits.tga", tga_file(10 if rle else 2, rgb.convert("RGBA"), 32, bgra, rle=rle))
+        c.write(
+            f"tga-{t}-rgba16-alpha-bit.tga",
+            tga_file(10 if rle else 2, rgba, 16, rgb555, alpha_bits=1, rle=rle),
+        )
+        c.write(
+            f"tga-{t}-greyalpha16.tga",
+            tga_file(11 if rle else 3, la, 16, bytes, alpha_bits=8, rle=rle),
+        )
+        c.write(
+            f"tga-{t}-rgb24-id-footer.tga",
+            tga_file(10 if rle else 2, rgb, 24, bgr, id_field=b"sky" * 20, rle=rle, footer=True),
+        )
+        c.write(
+            f"tga-{t}-rgb32-no-alpha-bits.tga",
+            tga_file(10 if rle else 2, rgb.convert("RGBA"), 32, bgra, rle=rle),
+        )
         # True colour with an unused colour map before the pixels.
         unused = (0, [b"\x10\x20\x30"] * 16, 24)
-        c.write(f"tga-{t}-rgb24-unused-map.tga", tga_file(10 if rle else 2, rgb, 24, bgr, cmap=unused, rle=rle))
+        c.write(
+            f"tga-{t}-rgb24-unused-map.tga",
+            tga_file(10 if rle else 2, rgb, 24, bgr, cmap=unused, rle=rle),
+        )
         # Colour-mapped: 8-bit indices, entries of 24, 32, 15 and 16 bits, every origin.
         p = rgb.quantize(200, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
-        colours = [tuple(p.getpalette()[3 * i:3 * i + 3]) for i in range(200)]
+        colours = [tuple(p.getpalette()[3 * i : 3 * i + 3]) for i in range(200)]
         pa = rgba.quantize(200, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
-        colours_a = [tuple(pa.getpalette("RGBA")[4 * i:4 * i + 4]) for i in range(200)]
+        colours_a = [tuple(pa.getpalette("RGBA")[4 * i : 4 * i + 4]) for i in range(200)]
         mt = 9 if rle else 1
         index = lambda v: bytes([v])
         for origin in ORIGIN_BITS:
-            c.write(f"tga-{t}-mapped24-{origin}.tga",
-                    tga_file(mt, p, 8, index, origin, rle=rle, cmap=(0, [bgr(e) for e in colours], 24)))
-        c.write(f"tga-{t}-mapped32.tga",
-                tga_file(mt, pa, 8, index, alpha_bits=8, rle=rle, cmap=(0, [bgra(e) for e in colours_a], 32)))
-        c.write(f"tga-{t}-mapped15.tga",
-                tga_file(mt, p, 8, index, rle=rle, cmap=(0, [rgb555(e, False) for e in colours], 15)))
-        c.write(f"tga-{t}-mapped16.tga",
-                tga_file(mt, p, 8, index, rle=rle, cmap=(0, [rgb555(e) for e in colours], 16)))
+            c.write(
+                f"tga-{t}-mapped24-{origin}.tga",
+                tga_file(mt, p, 8, index, origin, rle=rle, cmap=(0, [bgr(e) for e in colours], 24)),
+            )
+        c.write(
+            f"tga-{t}-mapped32.tga",
+            tga_file(
+                mt, pa, 8, index, alpha_bits=8, rle=rle, cmap=(0, [bgra(e) for e in colours_a], 32)
+            ),
+        )
+        c.write(
+            f"tga-{t}-mapped15.tga",
+            tga_file(mt, p, 8, index, rle=rle, cmap=(0, [rgb555(e, False) for e in colours], 15)),
+        )
+        c.write(
+            f"tga-{t}-mapped16.tga",
+            tga_file(mt, p, 8, index, rle=rle, cmap=(0, [rgb555(e) for e in colours], 16)),
+        )
         # A map whose first entry is numbered 56: index i names entry i - 56.
-        c.write(f"tga-{t}-mapped24-first-entry-56.tga",
-                tga_file(mt, p, 8, lambda v: bytes([v + 56 if v < 200 else v]), rle=rle,
-                         cmap=(56, [bgr(e) for e in colours], 24)))
+        c.write(
+            f"tga-{t}-mapped24-first-entry-56.tga",
+            tga_file(
+                mt,
+                p,
+                8,
+                lambda v: bytes([v + 56 if v < 200 else v]),
+                rle=rle,
+                cmap=(56, [bgr(e) for e in colours], 24),
+            ),
+        )
     # Other encoders: ImageMagick, PIL, netpbm.
-    for name, options in (("rgb", []), ("rle", ["-compress", "RLE"]),
-                          ("palette", ["-type", "Palette"]), ("palette-rle", ["-type", "Palette", "-compress", "RLE"]),
-                          ("grey", ["-type", "Grayscale"]), ("grey-rle", ["-type", "Grayscale", "-compress", "RLE"])):
+    for name, options in (
+        ("rgb", []),
+        ("rle", ["-compress", "RLE"]),
+        ("palette", ["-type", "Palette"]),
+        ("palette-rle", ["-type", "Palette", "-compress", "RLE"]),
+        ("grey", ["-type", "Grayscale"]),
+        ("grey-rle", ["-type", "Grayscale", "-compress", "RLE"]),
+    ):
         run([CONVERT, src["rgb_path"], *options, c.path(f"tga-imagemagick-{name}.tga")])
     run([CONVERT, src["rgba_path"], c.path("tga-imagemagick-rgba.tga")])
     run([CONVERT, src["rgba_path"], "-compress", "RLE", c.path("tga-imagemagick-rgba-rle.tga")])
-    run([CONVERT, src["rgb_path"], "-colors", "100", "-type", "Palette", c.path("tga-imagemagick-palette100.tga")])
-    for mode, image in (("rgb", rgb), ("rgba", rgba), ("grey", grey), ("greyalpha", la),
-                        ("palette", rgb.quantize(256, method=Image.Quantize.MEDIANCUT))):
+    run(
+        [
+            CONVERT,
+            src["rgb_path"],
+            "-colors",
+            "100",
+            "-type",
+            "Palette",
+            c.path("tga-imagemagick-palette100.tga"),
+        ]
+    )
+    for mode, image in (
+        ("rgb", rgb),
+        ("rgba", rgba),
+        ("grey", grey),
+        ("greyalpha", la),
+        ("palette", rgb.quantize(256, method=Image.Quantize.MEDIANCUT)),
+    ):
         image.save(c.path(f"tga-pil-{mode}.tga"))
         image.save(c.path(f"tga-pil-{mode}-rle.tga"), compression="tga_rle")
     rgb.save(c.path("tga-pil-rgb-top-left.tga"), orientation=1)
     ppm_bytes = open(src["rgb_ppm"], "rb").read()
     quant = run(["pnmquant", "200"], stdin=ppm_bytes)
-    for name, options, data in (("rgb", ["-rgb"], ppm_bytes), ("rgb-norle", ["-rgb", "-norle"], ppm_bytes),
-                                ("mapped", ["-cmap"], quant), ("mapped-norle", ["-cmap", "-norle"], quant),
-                                ("mapped16", ["-cmap16"], quant), ("mapped16-norle", ["-cmap16", "-norle"], quant),
-                                ("grey", ["-mono"], open(src["grey_pgm"], "rb").read()),
-                                ("grey-norle", ["-mono", "-norle"], open(src["grey_pgm"], "rb").read())):
+    for name, options, data in (
+        ("rgb", ["-rgb"], ppm_bytes),
+        ("rgb-norle", ["-rgb", "-norle"], ppm_bytes),
+        ("mapped", ["-cmap"], quant),
+        ("mapped-norle", ["-cmap", "-norle"], quant),
+        ("mapped16", ["-cmap16"], quant),
+        ("mapped16-norle", ["-cmap16", "-norle"], quant),
+        ("grey", ["-mono"], open(src["grey_pgm"], "rb").read()),
+        ("grey-norle", ["-mono", "-norle"], open(src["grey_pgm"], "rb").read()),
+    ):
         with open(c.path(f"tga-netpbm-{name}.tga"), "wb") as f:
-            f.write(run(["ppmtotga" if name.startswith(("rgb", "mapped")) else "pamtotga", *options], stdin=data))
+            f.write(
+                run(
+                    ["ppmtotga" if name.startswith(("rgb", "mapped")) else "pamtotga", *options],
+                    stdin=data,
+                )
+            )
 
 
 def make_large_tgas(c, src):
-    run([CONVERT, src["earth"], "-filter", "point", "-resize", "400%", c.path("tga-large-8192x4096.tga")])
+    run(
+        [
+            CONVERT,
+            src["earth"],
+            "-filter",
+            "point",
+            "-resize",
+            "400%",
+            c.path("tga-large-8192x4096.tga"),
+        ]
+    )
 
 
 # ---------------------------------------------------------------- hostile files
@@ -589,13 +925,22 @@ def minimal_progressive_jpeg(width, height, components, adobe=None):
     """A progressive frame of any size and component count with one DC scan of no data: tiny,
     but the decoder sets up every buffer the frame declares."""
     dqt = app_segment(0xDB, b"\0" + bytes([1] * 64))
-    sof = app_segment(0xC2, struct.pack(">BHHB", 8, height, width, components) +
-                      b"".join(bytes([i + 1, 0x11, 0]) for i in range(components)))
+    sof = app_segment(
+        0xC2,
+        struct.pack(">BHHB", 8, height, width, components)
+        + b"".join(bytes([i + 1, 0x11, 0]) for i in range(components)),
+    )
     dht = app_segment(0xC4, b"\x00" + bytes([1] + [0] * 15) + b"\x00")
     scan_components = min(components, 4)
-    sos = app_segment(0xDA, bytes([scan_components]) +
-                      b"".join(bytes([i + 1, 0x00]) for i in range(scan_components)) + b"\x00\x00\x00")
-    marker = app_segment(0xEE, b"Adobe\0\x64\0\0\0\0" + bytes([adobe])) if adobe is not None else b""
+    sos = app_segment(
+        0xDA,
+        bytes([scan_components])
+        + b"".join(bytes([i + 1, 0x00]) for i in range(scan_components))
+        + b"\x00\x00\x00",
+    )
+    marker = (
+        app_segment(0xEE, b"Adobe\0\x64\0\0\0\0" + bytes([adobe])) if adobe is not None else b""
+    )
     return b"\xff\xd8" + marker + dqt + sof + dht + sos + b"\xff\xd9"
 
 
@@ -613,20 +958,36 @@ def make_hostile(c, src):
     ppm, mid = src["rgb_ppm"], src["mid_ppm"]
     # Progressive JPEGs with hundreds to thousands of valid scans.
     for image, name, components, refinements, coefficients in (
-            (ppm, "crop", 3, 4, range(1, 64, 3)), (mid, "mid", 3, 3, range(1, 64)),
-            (ppm, "crop", 3, 10, range(1, 64)), (mid, "mid", 3, 10, range(1, 64)),
-            (src["earth_ppm"], "earth", 3, 10, range(1, 64)), (src["earth_ppm"], "earth", 3, 2, range(1, 64, 2)),
-            (src["grey_pgm"], "crop-grey", 1, 10, range(1, 64))):
+        (ppm, "crop", 3, 4, range(1, 64, 3)),
+        (mid, "mid", 3, 3, range(1, 64)),
+        (ppm, "crop", 3, 10, range(1, 64)),
+        (mid, "mid", 3, 10, range(1, 64)),
+        (src["earth_ppm"], "earth", 3, 10, range(1, 64)),
+        (src["earth_ppm"], "earth", 3, 2, range(1, 64, 2)),
+        (src["grey_pgm"], "crop-grey", 1, 10, range(1, 64)),
+    ):
         jpeg, scans = many_scan_jpeg(c, image, components, refinements, coefficients)
         c.write(f"hostile-jpeg-{scans}-scans-{name}.jpg", jpeg)
     # A flat 8192x8192 frame with one of its scans repeated thousands of times.
-    flat_jpeg = run(["cjpeg", "-progressive"], stdin=b"P5 8192 8192 255\n" + b"\x80" * (8192 * 8192))
+    flat_jpeg = run(
+        ["cjpeg", "-progressive"], stdin=b"P5 8192 8192 255\n" + b"\x80" * (8192 * 8192)
+    )
     for copies in (1000, 4000):
         c.write(f"hostile-jpeg-8192-repeated-scan-{copies}.jpg", repeated_scans(flat_jpeg, copies))
     # Component counts other than 1 and 3, and a frame as big as the format allows.
-    for components, size in ((2, 64), (4, 64), (10, 64), (2, 8192), (4, 8192), (10, 8192), (3, 16384)):
-        c.write(f"hostile-jpeg-{components}-components-{size}.jpg",
-                minimal_progressive_jpeg(size, size, components))
+    for components, size in (
+        (2, 64),
+        (4, 64),
+        (10, 64),
+        (2, 8192),
+        (4, 8192),
+        (10, 8192),
+        (3, 16384),
+    ):
+        c.write(
+            f"hostile-jpeg-{components}-components-{size}.jpg",
+            minimal_progressive_jpeg(size, size, components),
+        )
     c.write("hostile-jpeg-4-components-adobe-ycck-64.jpg", minimal_progressive_jpeg(64, 64, 4, 2))
     # PNGs with hundreds of compressed text chunks inflating to 7.9 MB each, just under libpng's
     # limit on what it keeps of one chunk (8 000 000 bytes), and to 8 MiB, just over it.
@@ -634,7 +995,13 @@ def make_hostile(c, src):
     rows = rows_of(tiny)
     for size, label in ((7_900_000, "7.9mb"), (8 << 20, "8mib")):
         text = zlib.compress(b"\0" * size, 9)
-        for count, kind in ((50, "ztxt"), (200, "ztxt"), (500, "ztxt"), (200, "itxt"), (200, "ztxt-after-idat")):
+        for count, kind in (
+            (50, "ztxt"),
+            (200, "ztxt"),
+            (500, "ztxt"),
+            (200, "itxt"),
+            (200, "ztxt-after-idat"),
+        ):
             if kind == "itxt":
                 chunk = png_chunk(b"iTXt", b"Comment\0\1\0\0\0" + text)
             else:
@@ -642,30 +1009,60 @@ def make_hostile(c, src):
             placed = {"after": [chunk] * count} if "after" in kind else {"before": [chunk] * count}
             c.write(f"hostile-png-{count}-{kind}-{label}.png", png_file(rows, 16, 2, 8, **placed))
     # 16-bit RGBA at 8192x8192: 512 MiB as the library keeps it.
-    run([CONVERT, src["rgba_path"], "-filter", "point", "-resize", "8192x8192!", "-depth", "16",
-         "-define", "png:exclude-chunk=date,time", "-define", "png:color-type=6", c.path("hostile-png-rgba16-8192x8192.png")])
+    run(
+        [
+            CONVERT,
+            src["rgba_path"],
+            "-filter",
+            "point",
+            "-resize",
+            "8192x8192!",
+            "-depth",
+            "16",
+            "-define",
+            "png:exclude-chunk=date,time",
+            "-define",
+            "png:color-type=6",
+            c.path("hostile-png-rgba16-8192x8192.png"),
+        ]
+    )
     # PNGs cut inside an ancillary chunk: before the image data, and after all of it.
-    whole = png_file(rows_of(src["rgb"]), src["rgb"].size[0], 2, 8, before=text_chunks(), after=text_chunks())
+    whole = png_file(
+        rows_of(src["rgb"]), src["rgb"].size[0], 2, 8, before=text_chunks(), after=text_chunks()
+    )
     first_text = whole.index(b"zTXt")
-    c.write("hostile-png-cut-in-text-before-idat.png", whole[:first_text + 20])
+    c.write("hostile-png-cut-in-text-before-idat.png", whole[: first_text + 20])
     last_text = whole.rindex(b"zTXt")
-    c.write("hostile-png-cut-in-text-after-idat.png", whole[:last_text + 20])
+    c.write("hostile-png-cut-in-text-after-idat.png", whole[: last_text + 20])
     # Colour-mapped TGAs whose indices run past the map.
     p = src["rgb"].quantize(200, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
-    entries = [bgr(tuple(p.getpalette()[3 * i:3 * i + 3])) for i in range(200)]
+    entries = [bgr(tuple(p.getpalette()[3 * i : 3 * i + 3])) for i in range(200)]
     for rle in (False, True):
         t = "rle" if rle else "raw"
-        c.write(f"hostile-tga-{t}-index-past-map-16.tga",
-                tga_file(9 if rle else 1, p, 8, lambda v: bytes([v]), rle=rle, cmap=(0, entries[:16], 24)))
-        c.write(f"hostile-tga-{t}-index-past-map-1.tga",
-                tga_file(9 if rle else 1, p, 8, lambda v: bytes([v]), rle=rle, cmap=(0, entries[:1], 24)))
-        c.write(f"hostile-tga-{t}-index-below-first-entry.tga",
-                tga_file(9 if rle else 1, p, 8, lambda v: bytes([v]), rle=rle, cmap=(100, entries, 24)))
+        c.write(
+            f"hostile-tga-{t}-index-past-map-16.tga",
+            tga_file(
+                9 if rle else 1, p, 8, lambda v: bytes([v]), rle=rle, cmap=(0, entries[:16], 24)
+            ),
+        )
+        c.write(
+            f"hostile-tga-{t}-index-past-map-1.tga",
+            tga_file(
+                9 if rle else 1, p, 8, lambda v: bytes([v]), rle=rle, cmap=(0, entries[:1], 24)
+            ),
+        )
+        c.write(
+            f"hostile-tga-{t}-index-below-first-entry.tga",
+            tga_file(9 if rle else 1, p, 8, lambda v: bytes([v]), rle=rle, cmap=(100, entries, 24)),
+        )
     # Cut short: a JPEG inside its scan data, a progressive one after its first scans.
     base = run(["cjpeg", ppm])
-    c.write("hostile-jpeg-cut-in-scan.jpg", base[:len(base) * 2 // 3])
+    c.write("hostile-jpeg-cut-in-scan.jpg", base[: len(base) * 2 // 3])
     prog = run(["cjpeg", "-progressive", ppm])
-    c.write("hostile-jpeg-progressive-cut.jpg", prog[:prog.index(b"\xff\xda", prog.index(b"\xff\xda") + 2) + 400])
+    c.write(
+        "hostile-jpeg-progressive-cut.jpg",
+        prog[: prog.index(b"\xff\xda", prog.index(b"\xff\xda") + 2) + 400],
+    )
 
 
 def prepare_sources(data, work):
@@ -676,29 +1073,83 @@ def prepare_sources(data, work):
     p = lambda name: os.path.join(work, name)
     run([CONVERT, earth, "-crop", "301x157+1100+350", "+repage", p("rgb.ppm")])
     run([CONVERT, p("rgb.ppm"), "-define", "png:exclude-chunk=date,time", p("rgb.png")])
-    run([CONVERT, p("rgb.ppm"), "(", os.path.join(data, "shine.png"), "-resize", "301x157!",
-         "-alpha", "extract", ")", "-compose", "CopyOpacity", "-composite",
-         "-define", "png:exclude-chunk=date,time", p("rgba.png")])
+    run(
+        [
+            CONVERT,
+            p("rgb.ppm"),
+            "(",
+            os.path.join(data, "shine.png"),
+            "-resize",
+            "301x157!",
+            "-alpha",
+            "extract",
+            ")",
+            "-compose",
+            "CopyOpacity",
+            "-composite",
+            "-define",
+            "png:exclude-chunk=date,time",
+            p("rgba.png"),
+        ]
+    )
     run([CONVERT, p("rgb.ppm"), "-colorspace", "gray", p("grey.pgm")])
-    run([CONVERT, earth, "-crop", "602x314+1100+350", "+repage", "-resize", "301x157!", "-depth", "16", p("rgb16.png")])
+    run(
+        [
+            CONVERT,
+            earth,
+            "-crop",
+            "602x314+1100+350",
+            "+repage",
+            "-resize",
+            "301x157!",
+            "-depth",
+            "16",
+            p("rgb16.png"),
+        ]
+    )
     run([CONVERT, p("rgb16.png"), "-colorspace", "gray", "-depth", "16", p("grey16.png")])
-    run([CONVERT, p("rgba.png"), "-resize", "99%", "-resize", "301x157!", "-depth", "16", p("rgba16.png")])
+    run(
+        [
+            CONVERT,
+            p("rgba.png"),
+            "-resize",
+            "99%",
+            "-resize",
+            "301x157!",
+            "-depth",
+            "16",
+            p("rgba16.png"),
+        ]
+    )
     run([CONVERT, earth, "-resize", "640x320!", p("mid.ppm")])
     run([CONVERT, earth, p("earth.ppm")])
     run([CONVERT, earth, "-resize", "96x48!", p("small.png")])
     with open(p("mid.jpg"), "wb") as f:
         f.write(run(["cjpeg", p("mid.ppm")]))
-    return {"earth": earth, "rgb_path": p("rgb.png"), "rgba_path": p("rgba.png"), "rgb_ppm": p("rgb.ppm"),
-            "grey_pgm": p("grey.pgm"), "mid_ppm": p("mid.ppm"), "earth_ppm": p("earth.ppm"), "rgb16": p("rgb16.png"),
-            "grey16": p("grey16.png"), "rgba16": p("rgba16.png"),
-            "rgb": Image.open(p("rgb.png")).convert("RGB"), "rgba": Image.open(p("rgba.png")).convert("RGBA"),
-            "grey": Image.open(p("grey.pgm")).convert("L"), "small": Image.open(p("small.png")).convert("RGB")}
+    return {
+        "earth": earth,
+        "rgb_path": p("rgb.png"),
+        "rgba_path": p("rgba.png"),
+        "rgb_ppm": p("rgb.ppm"),
+        "grey_pgm": p("grey.pgm"),
+        "mid_ppm": p("mid.ppm"),
+        "earth_ppm": p("earth.ppm"),
+        "rgb16": p("rgb16.png"),
+        "grey16": p("grey16.png"),
+        "rgba16": p("rgba16.png"),
+        "rgb": Image.open(p("rgb.png")).convert("RGB"),
+        "rgba": Image.open(p("rgba.png")).convert("RGBA"),
+        "grey": Image.open(p("grey.pgm")).convert("L"),
+        "small": Image.open(p("small.png")).convert("RGB"),
+    }
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--data", required=True, help="the repository's data/ folder")
-    parser.add_argument("--quick", action="store_true", help="only a few files of each kind")
+    parser.add_argument(
+        "--quick", action="store_true", help="leave out the large files (16384 wide, or 96 MiB)"
+    )
     parser.add_argument("dir", help="folder to write the corpus into (made if missing)")
     args = parser.parse_args()
     os.makedirs(args.dir, exist_ok=True)

@@ -61,7 +61,7 @@ struct TRgbaImage {
 
 // What loading one file in a child process gave.
 struct TLoad {
-  // Ended: the child wrote its report; Crashed: it died of a signal or exited without a report.
+  // Returned: the child wrote its report; Crashed: it died of a signal or exited without one.
   enum TEnd { Returned, TimedOut, MemoryCap, Crashed } End = Returned;
   std::string Crash;   // the signal or exit status, and the first line the child wrote
   bool Loaded = false; // ilutGLLoadImage gave a texture name
@@ -511,11 +511,11 @@ void PrintReport(const std::vector<TRow> &rows) {
       std::printf("%-11s %6d %9d %8d\n", c, files, accepted, files - accepted);
   }
   std::printf("\nMismatches (good refused; wrong, exhausting, crashed or unverified accepted):\n");
-  for (const TRow &row : rows)
-    if (IsMismatch(row))
-      std::printf("  %-10s %-8s %-44s %s; %s\n", row.Truth.Class.c_str(),
-                  row.Accepted ? "accepted" : "refused", row.Name.c_str(),
-                  Figures(row.Truth).c_str(), row.Truth.Note.c_str());
+  for (const char *c : Classes)
+    for (const TRow &row : rows)
+      if (row.Truth.Class == c && IsMismatch(row))
+        std::printf("  %-10s %-8s %-44s %s; %s\n", c, row.Accepted ? "accepted" : "refused",
+                    row.Name.c_str(), Figures(row.Truth).c_str(), row.Truth.Note.c_str());
 }
 
 } // namespace
