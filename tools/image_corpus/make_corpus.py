@@ -990,7 +990,7 @@ def make_hostile(c, src):
         )
     c.write("hostile-jpeg-4-components-adobe-ycck-64.jpg", minimal_progressive_jpeg(64, 64, 4, 2))
     # PNGs with hundreds of compressed text chunks inflating to 7.9 MB each, just under libpng's
-    # limit on what it keeps of one chunk (8 000 000 bytes), and to 8 MiB, just over it.
+    # limit for one decompressed chunk (8 000 000 bytes), and to 8 MiB, just over it.
     tiny = src["rgb"].crop((0, 0, 16, 16))
     rows = rows_of(tiny)
     for size, label in ((7_900_000, "7.9mb"), (8 << 20, "8mib")):
