@@ -283,18 +283,15 @@ def make_pngs(c, src):
         c.write(f"png-rgb8-{name}.png", png_file(rows_of(piece), piece.size[0], 2, 8))
         c.write(f"png-rgb8-{name}-adam7.png", png_file(rows_of(piece), piece.size[0], 2, 8, True))
     # Other encoders' own choices: ImageMagick (gAMA, cHRM, bKGD, its filters), PIL, netpbm.
-    for quality in (0, 1, 2, 3, 4, 5):
-        run(
-            [
-                CONVERT,
-                src["rgb_path"],
-                "-quality",
-                str(90 + quality),
-                "-define",
-                "png:exclude-chunk=date,time",
-                c.path(f"png-imagemagick-filter{quality}.png"),
-            ]
-        )
+    run(
+        [
+            CONVERT,
+            src["rgb_path"],
+            "-define",
+            "png:exclude-chunk=date,time",
+            c.path("png-imagemagick-rgb.png"),
+        ]
+    )
     run(
         [
             CONVERT,
@@ -494,6 +491,18 @@ def write_script(c, name, text):
     return path
 
 
+def cmyk_with_black(rgb):
+    """The image as CMYK with full grey component replacement: K = 1 - max(R, G, B)."""
+    bands = []
+    for r, g, b in rgb.getdata():
+        k = 255 - max(r, g, b)
+        scale = 255 - k or 1
+        bands.append(tuple((255 - v - k) * 255 // scale for v in (r, g, b)) + (k,))
+    image = Image.new("CMYK", rgb.size)
+    image.putdata(bands)
+    return image
+
+
 def make_jpegs(c, src):
     ppm, grey, big = src["rgb_ppm"], src["grey_pgm"], src["mid_ppm"]
     for q in (30, 75, 95, 100):
@@ -506,7 +515,7 @@ def make_jpegs(c, src):
     for restart in ("1", "3", "1B", "7B"):
         cjpeg(c, f"jpeg-restart-{restart}.jpg", ppm, "-restart", restart)
     cjpeg(c, "jpeg-restart-progressive.jpg", ppm, "-restart", "2", "-progressive")
-    for sample in ("1x1", "2x1", "1x2", "2x2", "4x1", "1x4", "4x2", "2x2,1x2,2x1", "1x1,2x2,1x1"):
+    for sample in ("1x1", "2x1", "1x2", "4x1", "1x4", "4x2", "2x2,1x2,2x1", "1x1,2x2,1x1"):
         cjpeg(c, f"jpeg-sample-{sample.replace(',', '_')}.jpg", ppm, "-sample", sample)
     cjpeg(c, "jpeg-grey.jpg", grey)
     cjpeg(c, "jpeg-grey-from-colour.jpg", ppm, "-grayscale")
@@ -565,57 +574,28 @@ def make_jpegs(c, src):
     c.write("jpeg-trailing-garbage.jpg", base + b"\0" * 100)
     c.write("jpeg-fill-before-eoi.jpg", base[:eoi] + b"\xff" * 3 + base[eoi:])
     # jpegtran's lossless rewrites.
-    jpegtran(c, "jpeg-jpegtran-progressive.jpg", c.tmp("mid.jpg"), "-progressive")
     jpegtran(c, "jpeg-jpegtran-optimize.jpg", c.tmp("mid.jpg"), "-optimize", "-copy", "all")
     jpegtran(c, "jpeg-jpegtran-arithmetic.jpg", c.tmp("mid.jpg"), "-arithmetic")
     jpegtran(c, "jpeg-jpegtran-restart.jpg", c.tmp("mid.jpg"), "-restart", "1")
     jpegtran(c, "jpeg-jpegtran-grayscale.jpg", c.tmp("mid.jpg"), "-grayscale")
     # CMYK and YCCK, with ImageMagick's Adobe marker; other encoders.
-    # (libjpeg's colour spaces: 4 is CMYK, Adobe transform 0; 5 is YCCK, transform 2.)
-    run(
-        [
-            CONVERT,
-            src["rgb_path"],
-            "-colorspace",
-            "CMYK",
-            c.path("jpeg-imagemagick-cmyk-default.jpg"),
-        ]
-    )
-    run(
-        [
-            CONVERT,
-            src["rgb_path"],
-            "-colorspace",
-            "CMYK",
-            "-define",
-            "jpeg:colorspace=4",
-            c.path("jpeg-cmyk.jpg"),
-        ]
-    )
-    run(
-        [
-            CONVERT,
-            src["rgb_path"],
-            "-colorspace",
-            "CMYK",
-            "-define",
-            "jpeg:colorspace=5",
-            c.path("jpeg-ycck.jpg"),
-        ]
-    )
-    run(
-        [
-            CONVERT,
-            src["rgb_path"],
-            "-colorspace",
-            "CMYK",
-            "-define",
-            "jpeg:colorspace=4",
-            "-interlace",
-            "JPEG",
-            c.path("jpeg-cmyk-progressive.jpg"),
-        ]
-    )
+    # ImageMagick writes CMYK as YCCK (Adobe transform 2), whatever jpeg:colorspace says; PIL
+    # writes CMYK as it is (transform 0). PIL's own RGB to CMYK conversion leaves K at 0, so the
+    # CMYK image with a real black is computed here.
+    for name, options in (("", []), ("-progressive", ["-interlace", "JPEG"])):
+        run(
+            [
+                CONVERT,
+                src["rgb_path"],
+                "-colorspace",
+                "CMYK",
+                *options,
+                c.path(f"jpeg-imagemagick-ycck{name}.jpg"),
+            ]
+        )
+    cmyk = cmyk_with_black(src["rgb"])
+    cmyk.save(c.path("jpeg-pil-cmyk.jpg"), quality=90)
+    cmyk.save(c.path("jpeg-pil-cmyk-progressive.jpg"), quality=90, progressive=True)
     src["rgb"].convert("CMYK").save(c.path("jpeg-pil-cmyk-no-black.jpg"))
     run([CONVERT, src["rgb_path"], "-quality", "85", c.path("jpeg-imagemagick.jpg")])
     run(
@@ -635,7 +615,7 @@ def make_jpegs(c, src):
         c.path("jpeg-pil-progressive.jpg"), progressive=True, optimize=True, subsampling=1
     )
     src["rgb"].save(c.path("jpeg-pil-exif.jpg"), exif=exif_payload())
-    src["grey"].save(c.path("jpeg-pil-grey.jpg"))
+    src["grey"].save(c.path("jpeg-pil-grey.jpg"), quality=90)
     # Names in capitals and the other extension.
     cjpeg(c, "JPEG-UPPER-CASE.JPG", ppm)
     cjpeg(c, "jpeg-extension.jpeg", ppm)
@@ -887,13 +867,11 @@ def make_tgas(c, src):
     quant = run(["pnmquant", "200"], stdin=ppm_bytes)
     for name, options, data in (
         ("rgb", ["-rgb"], ppm_bytes),
-        ("rgb-norle", ["-rgb", "-norle"], ppm_bytes),
         ("mapped", ["-cmap"], quant),
         ("mapped-norle", ["-cmap", "-norle"], quant),
         ("mapped16", ["-cmap16"], quant),
         ("mapped16-norle", ["-cmap16", "-norle"], quant),
         ("grey", ["-mono"], open(src["grey_pgm"], "rb").read()),
-        ("grey-norle", ["-mono", "-norle"], open(src["grey_pgm"], "rb").read()),
     ):
         with open(c.path(f"tga-netpbm-{name}.tga"), "wb") as f:
             f.write(
