@@ -342,40 +342,26 @@ def make_pngs(c, src):
         f.write(run(["pnmtopng", "-interlace"], stdin=open(src["rgb_ppm"], "rb").read()))
 
 
+def enlarge_earth(src, percent, path, *options):
+    """The Earth map enlarged by pixel replication, which compresses well."""
+    run([CONVERT, src["earth"], "-filter", "point", "-resize", f"{percent}%", *options, path])
+
+
 def make_large_pngs(c, src):
-    # A 16384x8192 map: the Earth enlarged by pixel replication, which compresses well.
-    run(
-        [
-            CONVERT,
-            src["earth"],
-            "-filter",
-            "point",
-            "-resize",
-            "800%",
-            "-define",
-            "png:exclude-chunk=date,time",
-            "-define",
-            "png:compression-level=9",
-            c.path("png-large-16384x8192.png"),
-        ]
+    png = ["-define", "png:exclude-chunk=date,time"]
+    enlarge_earth(
+        src, 800, c.path("png-large-16384x8192.png"), *png, "-define", "png:compression-level=9"
     )
     # 8192x4096 stored without compression: 96 MiB.
-    run(
-        [
-            CONVERT,
-            src["earth"],
-            "-filter",
-            "point",
-            "-resize",
-            "400%",
-            "-define",
-            "png:exclude-chunk=date,time",
-            "-define",
-            "png:compression-level=0",
-            "-define",
-            "png:compression-filter=0",
-            c.path("png-large-8192x4096-stored.png"),
-        ]
+    enlarge_earth(
+        src,
+        400,
+        c.path("png-large-8192x4096-stored.png"),
+        *png,
+        "-define",
+        "png:compression-level=0",
+        "-define",
+        "png:compression-filter=0",
     )
     for width in (16384, 16385):
         run(
@@ -387,8 +373,7 @@ def make_large_pngs(c, src):
                 "+repage",
                 "-resize",
                 f"{width}x4!",
-                "-define",
-                "png:exclude-chunk=date,time",
+                *png,
                 c.path(f"png-{width}x4.png"),
             ]
         )
@@ -883,17 +868,7 @@ def make_tgas(c, src):
 
 
 def make_large_tgas(c, src):
-    run(
-        [
-            CONVERT,
-            src["earth"],
-            "-filter",
-            "point",
-            "-resize",
-            "400%",
-            c.path("tga-large-8192x4096.tga"),
-        ]
-    )
+    enlarge_earth(src, 400, c.path("tga-large-8192x4096.tga"))
 
 
 # ---------------------------------------------------------------- hostile files
