@@ -451,8 +451,9 @@ bool JpegLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
 // - colour-mapped (types 1 and 9): 8-bit indices into a map of 24- or 32-bit entries that starts
 //   at entry 0 (DevIL misreads 15- and 16-bit entries and ignores the first entry's number) and
 //   holds every index (DevIL looks an index beyond it up in memory it never set);
-// - true-colour (types 2 and 10) of 15, 16, 24 or 32 bits, and 8-bit grey (types 3 and 11; DevIL
-//   reads 16-bit grey+alpha as stripes), with no colour map (DevIL reads one as the first pixels);
+// - true-colour (types 2 and 10) of 15, 16, 24 or 32 bits, 15 and 16 without an alpha bit (DevIL
+//   drops it, showing transparent pixels opaque), and 8-bit grey (types 3 and 11; DevIL reads
+//   16-bit grey+alpha as stripes), with no colour map (DevIL reads one as the first pixels);
 // - data for every pixel, uncompressed or as run-length packets (DevIL reports a file cut short
 //   as loaded, with pixels it never read).
 // DevIL keeps 3 bytes a pixel for 15 and 16 bits; ILUT gives colour-mapped pixels the map's size.
@@ -463,7 +464,7 @@ public:
     if (!h)
       return false;
     const unsigned idLength = h[0], mapType = h[1], type = h[2], firstEntry = Le16(h + 3);
-    const unsigned mapLength = Le16(h + 5), entryBits = h[7], bits = h[16];
+    const unsigned mapLength = Le16(h + 5), entryBits = h[7], bits = h[16], alphaBits = h[17] & 15;
     MapLength = mapLength;
     ColourMapped = type == 1 || type == 9;
     PixelBytes = (bits + 7) / 8;
@@ -476,7 +477,8 @@ public:
         return false;
       keptBytes = entryBits / 8;
     } else if (trueColour) {
-      if (mapType > 1 || mapBytes > 0 || (bits != 15 && bits != 16 && bits != 24 && bits != 32))
+      if (mapType > 1 || mapBytes > 0 || (bits != 15 && bits != 16 && bits != 24 && bits != 32) ||
+          (bits <= 16 && alphaBits > 0))
         return false;
       keptBytes = bits <= 16 ? 3 : PixelBytes;
     } else if (!grey || mapType > 1 || mapBytes > 0 || bits != 8) {

@@ -300,6 +300,8 @@ std::vector<TCase> RejectedCases() {
   TJpeg jpegWraps{0xc0, 65500, 21860};
   jpegWraps.Blocks = 1;
   const std::string grey16 = Tga(3, 16, 16, 16), greyRle16 = Tga(11, 16, 16, 16);
+  std::string alpha16 = Tga(2, 16, 16, 16);
+  alpha16[17] = 1; // one alpha bit a pixel
   const std::string indices = Indices();
   return {
       // Not a regular file, or empty.
@@ -340,6 +342,7 @@ std::vector<TCase> RejectedCases() {
       File("TgaColourMappedWith16BitIndices", "index16.tga",
            WithColourMap(Tga(1, 16, 4, 2, "", 0), 2, 24) + std::string(16, '\0')),
       File("TgaTrueColourCarryingColourMap", "truemap.tga", WithColourMap(tga, 2, 24)),
+      File("Tga16BitWithAlphaBit", "alpha16.tga", alpha16),
       File("TgaGrey16Bit", "grey16.tga", grey16),
       File("TgaGreyRle16Bit", "greyrle16.tga", greyRle16),
       // JPEG colour: four components (CMYK, YCCK), the YCCK transform, other counts.

@@ -1,8 +1,8 @@
 // Measures the image check against the image library on a folder of images. For each file it
 // finds the truth by loading the file the way the demo does (ilutGLLoadImage on a real GL
 // context, in a child process under a time limit and a memory cap), reading the texture back and
-// comparing it with ImageMagick's decoding; then it asks ImageFileLooksLoadable, built from this
-// tree, and prints per class how many files the check accepts and refuses, and the files where
+// comparing it with ImageMagick's decoding; then it asks the image check, built from this tree,
+// and prints per class how many files the check accepts and refuses, and the files where
 // check and truth disagree. The truth is cached per file content in CORPUS/truth.tsv, so a run
 // with another check only re-runs the check.
 //
@@ -541,7 +541,9 @@ int main(int argc, char **argv) {
                   truth.Note.c_str());
       std::fflush(stdout);
     }
-    rows.push_back({name, cached->second, ImageFileLooksLoadable(path.c_str(), MaxTextureSize)});
+    // The file as the program takes it when it is the first image to load: each image also has
+    // to fit in what the images before it left of the budget of the five.
+    rows.push_back({name, cached->second, TImageBudget().Admit(path.c_str(), MaxTextureSize)});
   }
   PrintReport(rows);
   return 0;
