@@ -465,23 +465,22 @@ void glutSwapBuffers() {
 }
 
 int glutGet(GLenum query) {
-  switch (query) {
-  case GLUT_WINDOW_WIDTH:
-    Add("glutGet(GLUT_WINDOW_WIDTH)");
-    return Settings.WindowWidth;
-  case GLUT_WINDOW_HEIGHT:
-    Add("glutGet(GLUT_WINDOW_HEIGHT)");
-    return Settings.WindowHeight;
-  case GLUT_SCREEN_WIDTH:
-    Add("glutGet(GLUT_SCREEN_WIDTH)");
-    return Settings.WindowWidth;
-  case GLUT_SCREEN_HEIGHT:
-    Add("glutGet(GLUT_SCREEN_HEIGHT)");
-    return Settings.WindowHeight;
-  default:
-    Add("glutGet(" + std::to_string(query) + ")");
-    return 0;
-  }
+  // The window covers the screen, so both have the window's size.
+  const struct {
+    GLenum Query;
+    const char *Name;
+    int Value;
+  } Sizes[] = {{GLUT_WINDOW_WIDTH, "GLUT_WINDOW_WIDTH", Settings.WindowWidth},
+               {GLUT_WINDOW_HEIGHT, "GLUT_WINDOW_HEIGHT", Settings.WindowHeight},
+               {GLUT_SCREEN_WIDTH, "GLUT_SCREEN_WIDTH", Settings.WindowWidth},
+               {GLUT_SCREEN_HEIGHT, "GLUT_SCREEN_HEIGHT", Settings.WindowHeight}};
+  for (const auto &size : Sizes)
+    if (size.Query == query) {
+      Add(std::string("glutGet(") + size.Name + ")");
+      return size.Value;
+    }
+  Add("glutGet(" + std::to_string(query) + ")");
+  return 0;
 }
 
 void glutKeyboardFunc(void (*callback)(unsigned char, int, int)) {
@@ -579,19 +578,19 @@ Atom XInternAtom(Display *, const char *atomName, Bool onlyIfExists) {
 
 int XChangeProperty(Display *display, Window window, Atom property, Atom type, int format, int mode,
                     const unsigned char *data, int elements) {
-  const std::string where = display == FakeDisplay && window == FakeWindow ? "" : "<elsewhere> ";
-  Add("XChangeProperty(" + where + AtomName(property) + ", " + AtomName(type) + ", " +
-      std::to_string(format) + ", " + (mode == PropModeReplace ? "PropModeReplace" : "other mode") +
-      ", " + PropertyData(format, data, elements) + ")");
+  Add("XChangeProperty(" + Where(display, window) + AtomName(property) + ", " + AtomName(type) +
+      ", " + std::to_string(format) + ", " +
+      (mode == PropModeReplace ? "PropModeReplace" : "other mode") + ", " +
+      PropertyData(format, data, elements) + ")");
   return 1;
 }
 
 void XSetWMProperties(Display *display, Window window, XTextProperty *windowName,
                       XTextProperty *iconName, char **argv, int, XSizeHints *normalHints,
                       XWMHints *wmHints, XClassHint *classHint) {
-  const std::string where = display == FakeDisplay && window == FakeWindow ? "" : "<elsewhere> ";
   const bool more = windowName || iconName || argv || normalHints || wmHints;
-  Add("XSetWMProperties(" + where + (more ? "names, command or hints, " : "") + "class " +
+  Add("XSetWMProperties(" + Where(display, window) + (more ? "names, command or hints, " : "") +
+      "class " +
       (classHint ? Quoted(classHint->res_name) + " " + Quoted(classHint->res_class) : "nullptr") +
       ")");
 }
