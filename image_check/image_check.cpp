@@ -1,0 +1,81 @@
+#include "image_check.h"
+#include "format_checks.h"
+
+#include <cstring>
+
+namespace {
+
+// DevIL computes an image's size in bytes as a 32-bit unsigned integer.
+constexpr uint64_t DevilSizeLimit = uint64_t(1) << 32;
+
+enum class TFormat { Unknown, Png, Jpeg, Tga };
+
+bool EqualsIgnoringAsciiCase(const char *a, const char *b) {
+  for (; *a && *b; ++a, ++b) {
+    char x = (*a >= 'A' && *a <= 'Z') ? char(*a - 'A' + 'a') : *a;
+    if (x != *b)
+      return false;
+  }
+  return *a == *b;
+}
+
+// DevIL 1.7.8's ilLoadImage picks its decoder by the text after the last '.' of the path,
+// ignoring case, and uses that decoder alone; only for an unknown extension does it guess from the
+// content. So the format checked here is the one the name says, and any other name is refused.
+TFormat FormatFromName(const char *path) {
+  const char *dot = std::strrchr(path, '.');
+  if (!dot)
+    return TFormat::Unknown;
+  const char *ext = dot + 1;
+  if (EqualsIgnoringAsciiCase(ext, "png"))
+    return TFormat::Png;
+  if (EqualsIgnoringAsciiCase(ext, "jpg") || EqualsIgnoringAsciiCase(ext, "jpeg"))
+    return TFormat::Jpeg;
+  if (EqualsIgnoringAsciiCase(ext, "tga"))
+    return TFormat::Tga;
+  return TFormat::Unknown;
+}
+
+// The image's sides fit a texture, and its size as DevIL keeps it, bytesPerPixel a pixel, does
+} // namespace
+
+bool SizeFits(uint64_t width, uint64_t height, uint64_t bytesPerPixel, int maxTextureSize,
+              TImageCost &cost) {
+  const uint64_t maxSide = uint64_t(maxTextureSize);
+  if (width < 1 || height < 1 || width > maxSide || height > maxSide ||
+      width * height * bytesPerPixel >= DevilSizeLimit)
+    return false;
+  cost.Pixels = width * height;
+  cost.Bytes += cost.Pixels * bytesPerPixel;
+  return true;
+}
+
+bool CheckImageFile(const char *path, int maxTextureSize, TImageCost &cost) {
+  cost = TImageCost();
+  if (!path || maxTextureSize < 1)
+    return false;
+  const TFormat format = FormatFromName(path);
+  if (format == TFormat::Unknown)
+    return false;
+  const TRegularFile regularFile(path);
+  if (!regularFile.IsOpen())
+    return false;
+  TReader file(regularFile);
+  cost.Bytes = file.FileSize();
+  switch (format) {
+  case TFormat::Png:
+    return PngLooksLoadable(file, maxTextureSize, cost);
+  case TFormat::Jpeg:
+    return JpegLooksLoadable(file, maxTextureSize, cost);
+  case TFormat::Tga:
+    return TgaLooksLoadable(file, maxTextureSize, cost);
+  case TFormat::Unknown:
+    break;
+  }
+  return false;
+}
+
+bool ImageFileLooksLoadable(const char *path, int maxTextureSize) {
+  TImageCost cost;
+  return CheckImageFile(path, maxTextureSize, cost);
+}

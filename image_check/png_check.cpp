@@ -1,0 +1,125 @@
+#include "format_checks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <png.h>
+
+namespace {
+
+// libpng inflates every compressed text chunk of a file, up to 8 MB each, and keeps the text; a
+// few hundred take DevIL tens of seconds and gigabytes. Real files carry a handful.
+constexpr int MaxCompressedTexts = 16;
+
+bool IsCompressedText(const uint8_t *type, const uint8_t *data, size_t length) {
+  if (std::memcmp(type, "zTXt", 4) == 0)
+    return true;
+  if (std::memcmp(type, "iTXt", 4) != 0)
+    return false;
+  // A keyword of up to 79 bytes and its terminating zero, then the compression flag.
+  const auto *end =
+      static_cast<const uint8_t *>(std::memchr(data, 0, std::min<size_t>(length, 80)));
+  return end && end + 1 < data + length && end[1] != 0;
+}
+
+struct TPngHeader {
+  png_uint_32 Width = 0, Height = 0;
+  int BitDepth = 0, ColourType = 0;
+  bool Transparency = false;
+  uint64_t FirstIdat = 0; // the offset of the first IDAT chunk
+  int CompressedTexts = 0;
+};
+
+struct TPngInput {
+  TReader *File;
+  uint64_t Offset;
+  int CompressedTexts;
+};
+
+void PngReadProc(png_structp png, png_bytep out, size_t n) {
+  auto *input = static_cast<TPngInput *>(png_get_io_ptr(png));
+  if (!input->File->Read(input->Offset, out, n))
+    png_error(png, "file cut short");
+  input->Offset += n;
+}
+
+// Counts compressed text chunks, which the reader is told to treat as unknown, instead of
+// inflating them.
+int PngChunkProc(png_structp png, png_unknown_chunkp chunk) {
+  auto *input = static_cast<TPngInput *>(png_get_user_chunk_ptr(png));
+  input->CompressedTexts += IsCompressedText(chunk->name, chunk->data, chunk->size);
+  return 1;
+}
+
+void PngErrorProc(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+void PngWarningProc(png_structp, png_const_charp) {}
+
+// libpng reads the signature and every chunk before the image data, checking their order, lengths,
+// CRCs and IHDR's fields, as DevIL's decoder will.
+bool ReadPngHeader(TReader &file, TPngHeader &header) {
+  TPngInput input = {&file, 0, 0};
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorProc, PngWarningProc);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &input, PngReadProc);
+  static const png_byte CompressedTextChunks[] = "zTXt\0iTXt";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, CompressedTextChunks, 2);
+  png_set_read_user_chunk_fn(png, &input, PngChunkProc);
+  png_read_info(png, info);
+  header.Width = png_get_image_width(png, info);
+  header.Height = png_get_image_height(png, info);
+  header.BitDepth = png_get_bit_depth(png, info);
+  header.ColourType = png_get_color_type(png, info);
+  header.Transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  header.FirstIdat = input.Offset - 8; // libpng stops after the first IDAT's length and type
+  header.CompressedTexts = input.CompressedTexts;
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// From the first IDAT on, the chunks up to IEND, each wholly within the file: DevIL hangs on a file
+// cut inside an ancillary chunk, but decodes one that ends after a whole chunk without IEND.
+bool PngChunksAfterHeaderFit(TReader &file, uint64_t offset, int &compressedTexts) {
+  while (offset < file.FileSize()) {
+    uint8_t head[8 + 81];
+    if (!file.Read(offset, head, 8))
+      return false;
+    const uint32_t length = Be32(head);
+    if (length > 0x7fffffffu || offset + 12 + length > file.FileSize())
+      return false;
+    if (std::memcmp(head + 4, "IEND", 4) == 0)
+      return true;
+    const size_t start = std::min<size_t>(length, 81);
+    if (!file.Read(offset + 8, head + 8, start))
+      return false;
+    compressedTexts += IsCompressedText(head + 4, head + 8, start);
+    offset += 12 + uint64_t(length);
+  }
+  return true;
+}
+
+// PNG: DevIL keeps 16-bit samples as 16 bits, and a palette as indices that ILUT turns into RGB,
+// or RGBA with tRNS; these count as the larger image.
+} // namespace
+
+bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
+  TPngHeader h;
+  if (!ReadPngHeader(file, h) || !PngChunksAfterHeaderFit(file, h.FirstIdat, h.CompressedTexts) ||
+      h.CompressedTexts > MaxCompressedTexts)
+    return false;
+  const bool alpha = h.ColourType & PNG_COLOR_MASK_ALPHA;
+  const unsigned channels =
+      (h.ColourType & PNG_COLOR_MASK_COLOR ? 3 : 1) + alpha + (h.Transparency && !alpha);
+  return SizeFits(h.Width, h.Height, channels * (h.BitDepth == 16 ? 2 : 1), maxTextureSize, cost);
+}

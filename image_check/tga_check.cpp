@@ -1,0 +1,102 @@
+#include "format_checks.h"
+
+#include <algorithm>
+
+namespace {
+
+// TGA: the 18-byte header, an ID, a colour map and the pixels, by hand, as no library here reads
+// TGA. What DevIL decodes correctly:
+// - colour-mapped (types 1 and 9): 8-bit indices into a map of 24- or 32-bit entries that starts
+//   at entry 0 (DevIL misreads 15- and 16-bit entries and ignores the first entry's number) and
+//   holds every index (DevIL looks an index beyond it up in memory it never set);
+// - true-colour (types 2 and 10) of 15, 16, 24 or 32 bits, 15 and 16 without an alpha bit (DevIL
+//   drops it, showing transparent pixels opaque), and 8-bit grey (types 3 and 11; DevIL reads
+//   16-bit grey+alpha as stripes), with no colour map (DevIL reads one as the first pixels);
+// - data for every pixel, uncompressed or as run-length packets (DevIL reports a file cut short
+//   as loaded, with pixels it never read).
+// DevIL keeps 3 bytes a pixel for 15 and 16 bits; ILUT gives colour-mapped pixels the map's size.
+class TTgaImage {
+public:
+  bool Check(TReader &file, int maxTextureSize, TImageCost &cost) {
+    const uint8_t *h = file.Span(0, 18);
+    if (!h)
+      return false;
+    const unsigned idLength = h[0], mapType = h[1], type = h[2], firstEntry = Le16(h + 3);
+    const unsigned mapLength = Le16(h + 5), entryBits = h[7], bits = h[16], alphaBits = h[17] & 15;
+    MapLength = mapLength;
+    ColourMapped = type == 1 || type == 9;
+    PixelBytes = (bits + 7) / 8;
+    const bool trueColour = type == 2 || type == 10, grey = type == 3 || type == 11;
+    const uint64_t mapBytes = mapType == 1 ? uint64_t(mapLength) * ((entryBits + 7) / 8) : 0;
+    unsigned keptBytes = PixelBytes;
+    if (ColourMapped) {
+      if (mapType != 1 || bits != 8 || firstEntry != 0 || mapLength == 0 ||
+          (entryBits != 24 && entryBits != 32))
+        return false;
+      keptBytes = entryBits / 8;
+    } else if (trueColour) {
+      if (mapType > 1 || mapBytes > 0 || (bits != 15 && bits != 16 && bits != 24 && bits != 32) ||
+          (bits <= 16 && alphaBits > 0))
+        return false;
+      keptBytes = bits <= 16 ? 3 : PixelBytes;
+    } else if (!grey || mapType > 1 || mapBytes > 0 || bits != 8) {
+      return false;
+    }
+    const uint64_t width = Le16(h + 12), height = Le16(h + 14);
+    if (!SizeFits(width, height, keptBytes, maxTextureSize, cost))
+      return false;
+    const uint64_t data = 18 + idLength + mapBytes;
+    return type >= 9 ? PacketsFit(file, data, cost.Pixels) : PixelsFit(file, data, cost.Pixels);
+  }
+
+private:
+  bool IndicesFit(const uint8_t *pixels, size_t n) const {
+    if (!ColourMapped || MapLength >= 256)
+      return true;
+    for (size_t i = 0; i < n; ++i)
+      if (pixels[i] >= MapLength)
+        return false;
+    return true;
+  }
+
+  bool PixelsFit(TReader &file, uint64_t offset, uint64_t pixels) const {
+    const uint64_t end = offset + pixels * PixelBytes;
+    if (end > file.FileSize())
+      return false;
+    if (!ColourMapped)
+      return true;
+    for (size_t n = 0; offset < end; offset += n) {
+      const uint8_t *bytes = file.SpanFrom(offset, n);
+      n = size_t(std::min<uint64_t>(n, end - offset));
+      if (!bytes || !IndicesFit(bytes, n))
+        return false;
+    }
+    return true;
+  }
+
+  // Packet by packet; DevIL stops at the last pixel even when the last packet runs past it.
+  bool PacketsFit(TReader &file, uint64_t offset, uint64_t pixels) const {
+    for (uint64_t done = 0; done < pixels;) {
+      const uint8_t *head = file.Span(offset, 1);
+      if (!head)
+        return false;
+      const bool run = *head & 0x80;
+      const unsigned count = (*head & 0x7f) + 1u, values = run ? 1 : count;
+      const uint8_t *bytes = file.Span(offset + 1, values * PixelBytes);
+      if (!bytes || !IndicesFit(bytes, values * PixelBytes))
+        return false;
+      offset += 1 + values * PixelBytes;
+      done += count;
+    }
+    return true;
+  }
+
+  unsigned MapLength = 0, PixelBytes = 0;
+  bool ColourMapped = false;
+};
+
+} // namespace
+
+bool TgaLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
+  return TTgaImage().Check(file, maxTextureSize, cost);
+}
