@@ -354,7 +354,10 @@ std::vector<TCase> RejectedCases() {
   zTextsAfter.AfterImage = PngTexts("zTXt", MaxCompressedTexts + 1);
   textsAround.BeforeImage = PngTexts("zTXt", MaxCompressedTexts / 2 + 1);
   textsAround.AfterImage = PngTexts("iTXt", MaxCompressedTexts / 2);
-  TPng wraps{32768, 16384, 1, 16};
+  TPng wraps{32768, 16384, 1, 16}, paletteWraps{32768, 32768, 1};
+  paletteWraps.ColourType = 3; // ILUT's RGBA copy of its indices is 4 GiB
+  paletteWraps.BeforeImage =
+      PngChunk("PLTE", std::string(3 * 256, '\x40')) + PngChunk("tRNS", std::string(256, '\x80'));
   TJpeg cmyk{0xc0, 64, 32}, ycck{0xc0, 64, 32}, four{0xc0, 64, 32}, threeYcck{0xc0, 64, 32};
   cmyk.Components = ycck.Components = four.Components = 4;
   cmyk.AdobeTransform = 0;
@@ -453,6 +456,8 @@ std::vector<TCase> RejectedCases() {
       File("PngWiderThanMaxTexture", "wide.png", TPng{17, 16}.Bytes(), 16),
       File("PngZeroHeight", "flat.png", TPng{16, 0}.Bytes()),
       File("Png16BitRgba32768x16384Of4GiB", "wrap.png", wraps.Bytes(), 32768),
+      File("PngPaletteWithTrns32768SquaredConvertedTo4GiB", "palwrap.png", paletteWraps.Bytes(),
+           32768),
       File(
           "Jpeg60000x60000", "huge.jpg",
           [] {
@@ -674,9 +679,10 @@ TEST_F(Budget, TakesALargeRealSet) {
             (std::vector<bool>{true, true, true, true, true}));
 }
 
-// Each 8192x8000 RGBA image is within its own limits; four of them are too many pixels to
-// convert and upload in a few seconds. A refused image takes nothing from the budget.
-TEST_F(Budget, RefusesTooManyPixelsTogether) {
+// Each 8192x8000 RGBA image is within its own limits. The loads before the fourth keep three
+// textures and the third's DevIL image, 250 MiB each; the fourth's own peak, its image and
+// texture, would pass 1.25 GiB. A refused image takes nothing from the budget.
+TEST_F(Budget, RefusesALoadWhosePeakOnWhatTheLoadsBeforeKeepIsTooMuch) {
   const std::string square = Tga(10, 32, 8192, 8000);
   EXPECT_EQ(Admit({{"1.tga", square},
                    {"2.tga", square},
@@ -686,20 +692,51 @@ TEST_F(Budget, RefusesTooManyPixelsTogether) {
             (std::vector<bool>{true, true, true, false, true}));
 }
 
-// DevIL keeps 8 bytes a pixel of a 16-bit RGBA PNG: 1 GiB for 16384x8192, 256 MiB for 8192x4096.
-TEST_F(Budget, RefusesTooManyBytesTogether) {
-  const std::string map = TPng{16384, 8192, 1, 16}.Bytes(), sky = TPng{8192, 4096, 1, 16}.Bytes();
-  EXPECT_EQ(Admit({{"earth.png", map}, {"sky1.png", sky}, {"sky2.png", sky}}),
-            (std::vector<bool>{true, true, false}));
+TPng PalettePngOf(uint32_t width, uint32_t height, bool transparency) {
+  TPng png{width, height, 1};
+  png.ColourType = 3;
+  png.BeforeImage = PngChunk("PLTE", std::string(3 * 256, '\x40')) +
+                    (transparency ? PngChunk("tRNS", std::string(256, '\x80')) : "");
+  return png;
 }
 
-// Each scan passes over its components' blocks: two 4096x4096 grey JPEGs of the most scans.
+// Single images whose load alone passes the peak: DevIL's image with ILUT's RGBA copy and the
+// texture (palette+tRNS PNG, colour-mapped TGA of 32-bit entries: 9 bytes a pixel), a 16-bit
+// RGBA PNG flipped into a second copy of its 8 bytes a pixel. Each, loaded as the first image,
+// took 1.8 to 3.2 GB. Smaller images of the same kinds fit.
+TEST_F(Budget, RefusesASingleLoadOverThePeakAndTakesSmallerOnesOfItsKind) {
+  const std::string colourMapped = WithColourMap(Tga(9, 8, 16384, 12150), 256, 32);
+  const std::vector<std::pair<std::string, std::string>> over = {
+      {"palette.png", PalettePngOf(16384, 12147, true).Bytes()},
+      {"deep.png", TPng{16384, 12276, 1, 16}.Bytes()},
+      {"mapped.tga", colourMapped}};
+  for (const auto &file : over)
+    EXPECT_EQ(Admit({file}), std::vector<bool>{false}) << file.first;
+  const std::vector<std::pair<std::string, std::string>> under = {
+      {"palette.png", PalettePngOf(16384, 8192, true).Bytes()},
+      {"deep.png", TPng{8192, 8192, 1, 16}.Bytes()},
+      {"mapped.tga", WithColourMap(Tga(9, 8, 16384, 8192), 256, 32)}};
+  for (const auto &file : under)
+    EXPECT_EQ(Admit({file}), std::vector<bool>{true}) << file.first;
+}
+
+// A 16-bit RGBA PNG of 8192x8192 takes DevIL about 7 s: a second image of the kind, however
+// small its memory, would pass the time.
+TEST_F(Budget, RefusesTooMuchTimeTogether) {
+  EXPECT_EQ(Admit({{"1.png", TPng{8192, 8192, 1, 16}.Bytes()},
+                   {"2.png", TPng{4096, 4096, 1, 16}.Bytes()},
+                   {"3.png", TPng{16, 16}.Bytes()}}),
+            (std::vector<bool>{true, false, true}));
+}
+
+// Each scan passes over its components' blocks: 4096x4096 grey JPEGs of the most scans, about
+// 3 s each at the cost a block-scan of real content takes.
 TEST_F(Budget, RefusesTooManyScansOverLargeImagesTogether) {
   TJpeg jpeg{0xc2, 4096, 4096};
   jpeg.Components = 1;
   jpeg.Scans = MaxJpegScans;
-  EXPECT_EQ(Admit({{"1.jpg", jpeg.Bytes()}, {"2.jpg", jpeg.Bytes()}}),
-            (std::vector<bool>{true, false}));
+  EXPECT_EQ(Admit({{"1.jpg", jpeg.Bytes()}, {"2.jpg", jpeg.Bytes()}, {"3.jpg", jpeg.Bytes()}}),
+            (std::vector<bool>{true, true, false}));
 }
 
 } // namespace
