@@ -11,6 +11,7 @@ set(CMAKE_CXX_COMPILER ${target}-g++-posix)
 set(CMAKE_RC_COMPILER ${target}-windres)
 set(CMAKE_AR ${target}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${target}-ranlib CACHE FILEPATH "")
+set(CMAKE_STRIP ${target}-strip CACHE FILEPATH "")
 
 # The GCC runtime (libgcc, libstdc++, winpthread) goes into each program and DLL, so that none
 # depends on DLLs of generic names that another MinGW program's copy on the PATH could stand in
