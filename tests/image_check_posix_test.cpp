@@ -1,12 +1,15 @@
 // The image check on POSIX systems: a device or a FIFO where an image should be is refused, and
-// at once.
+// at once; and how much memory a check takes.
 
+#include "check_peak.h"
 #include "image_check.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +18,17 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+long CheckPeakKiB(const std::string &path, int maxTexture) {
+  const pid_t child = fork();
+  if (child == 0)
+    _exit(ImageFileLooksLoadable(path.c_str(), maxTexture) ? 0 : 1);
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+    return -1;
+  return usage.ru_maxrss;
+}
 
 namespace {
 

@@ -1,18 +1,29 @@
 // The image check on Windows: a device name (also with an image's extension, in any folder) or a
 // named pipe where an image should be is refused, and at once: reading the console or a pipe
-// would wait for input that never comes.
+// would wait for input that never comes. And how much memory a check takes.
 
+#include "check_peak.h"
 #include "image_check.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <chrono>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
+
+long CheckPeakKiB(const std::string &path, int maxTexture) {
+  ImageFileLooksLoadable(path.c_str(), maxTexture);
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+    return -1;
+  return long(counters.PeakWorkingSetSize / 1024);
+}
 
 namespace {
 
