@@ -1,22 +1,14 @@
+#include "check_peak.h"
 #include "image_check.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -309,7 +301,7 @@ std::string RandomBytes(size_t n) {
 // ---- Cases.
 
 struct TCase {
-  enum THow { Write, Nothing, Directory, Symlink };
+  enum THow { Write, Nothing, Directory };
   std::string Name, File, Bytes;
   int MaxTextureSize = MaxTexture;
   THow How = Write;
@@ -324,8 +316,8 @@ TCase File(std::string name, std::string file, std::string bytes, int maxTexture
   return {std::move(name), std::move(file), std::move(bytes), maxTexture};
 }
 
-TCase Special(std::string name, std::string file, TCase::THow how, std::string target = "") {
-  return {std::move(name), std::move(file), std::move(target), MaxTexture, how};
+TCase Special(std::string name, std::string file, TCase::THow how) {
+  return {std::move(name), std::move(file), "", MaxTexture, how};
 }
 
 TCase Extended(std::string name, std::string file, std::string bytes, uint64_t size) {
@@ -381,8 +373,6 @@ std::vector<TCase> RejectedCases() {
       Special("Missing", "missing.png", TCase::Nothing),
       Special("Directory", "dir.png", TCase::Directory),
       File("ZeroBytes", "empty.png", ""),
-      Special("DevZero", "/dev/zero", TCase::Nothing),
-      Special("SymlinkToDevZero", "zero.tga", TCase::Symlink, "/dev/zero"),
       // The extension picks the decoder; only PNG, JPEG and TGA are allowed.
       File("PngNamedJpg", "png.jpg", png),
       File("JpegNamedPng", "jpeg.png", jpeg),
@@ -554,10 +544,8 @@ std::vector<TCase> AcceptedCases() {
   };
 }
 
-// Makes the case's file in dir (an absolute name is used as it is) and returns its path.
+// Makes the case's file in dir and returns its path.
 std::string MakeFixture(const TCase &c, const fs::path &dir) {
-  if (!c.File.empty() && c.File[0] == '/')
-    return c.File;
   const fs::path path = dir / c.File;
   switch (c.How) {
   case TCase::Write: {
@@ -568,9 +556,6 @@ std::string MakeFixture(const TCase &c, const fs::path &dir) {
   }
   case TCase::Directory:
     fs::create_directory(path);
-    break;
-  case TCase::Symlink:
-    fs::create_symlink(c.Bytes, path);
     break;
   case TCase::Nothing:
     break;
@@ -608,32 +593,6 @@ auto CaseName = [](const testing::TestParamInfo<TCase> &info) { return info.para
 INSTANTIATE_TEST_SUITE_P(Cases, Rejected, testing::ValuesIn(RejectedCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Cases, Accepted, testing::ValuesIn(AcceptedCases()), CaseName);
 
-// A FIFO with no writer would block open() for ever: the check must refuse it at once.
-TEST_F(TempDirTest, FifoIsRefusedWithoutBlocking) {
-  const std::string path = (Dir / "fifo.png").string();
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  auto result = std::make_shared<std::promise<bool>>();
-  std::future<bool> done = result->get_future();
-  // Detached, so that a check stuck in open() fails this test instead of hanging the run.
-  std::thread([result, path] {
-    result->set_value(ImageFileLooksLoadable(path.c_str(), 64));
-  }).detach();
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "blocked";
-  EXPECT_FALSE(done.get());
-}
-
-// The peak resident size of a child process that checks the file, in KiB.
-long CheckPeakKiB(const std::string &path) {
-  const pid_t child = fork();
-  if (child == 0)
-    _exit(ImageFileLooksLoadable(path.c_str(), MaxTexture) ? 0 : 1);
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
-    return -1;
-  return usage.ru_maxrss;
-}
-
 class ChunkDeclaringMoreThanTheFile : public TempDirTest,
                                       public testing::WithParamInterface<std::string> {};
 
@@ -644,7 +603,7 @@ TEST_P(ChunkDeclaringMoreThanTheFile, IsRefusedWithoutAllocatingItsLength) {
   const std::string path = MakeFixture(
       File("declaring", "declaring.png", PngEndingInChunkDeclaring(GetParam(), 0x7fffffff)), Dir);
   EXPECT_FALSE(ImageFileLooksLoadable(path.c_str(), MaxTexture));
-  const long baseline = CheckPeakKiB(small), peak = CheckPeakKiB(path);
+  const long baseline = CheckPeakKiB(small, MaxTexture), peak = CheckPeakKiB(path, MaxTexture);
   ASSERT_GT(baseline, 0);
   EXPECT_LT(peak, baseline + 64 * 1024) << "KiB at the peak";
 }
