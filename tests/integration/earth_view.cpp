@@ -32,7 +32,13 @@ bool ShowsFrame(const TPicture &picture) {
 
 TEarthDemoRun::TEarthDemoRun(const std::string &program, TXServer &server,
                              const std::string &workDir)
-    : Demo({program}, workDir, server.Name()) {
-  if (server.WaitForTopWindow(10s))
+    : TEarthDemoRun({program}, server, workDir, {}, 10s) {}
+
+TEarthDemoRun::TEarthDemoRun(const std::vector<std::string> &command, TXServer &server,
+                             const std::string &workDir,
+                             const std::vector<std::string> &extraEnvironment,
+                             std::chrono::milliseconds windowTimeout)
+    : Demo(command, workDir, server.Name(), extraEnvironment) {
+  if (server.WaitForTopWindow(windowTimeout))
     FirstFrame = server.SettledPicture(ShowsFrame);
 }

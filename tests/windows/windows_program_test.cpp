@@ -1,0 +1,186 @@
+// The Windows program as a user meets it: the zip unpacked into a fresh folder, the program started
+// there under Wine on an X server of the test's own. Wine hands the GL calls to the same Mesa as
+// the Linux program's, so both draw the same pictures.
+
+#include "earth_view.h"
+#include "wine_prefix.h"
+#include "work_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <thread>
+
+namespace {
+
+constexpr int ScreenWidth = 1024, ScreenHeight = 576;
+
+const std::string ProgramTitle = "Звёздочки, звёздочки, звёздочки вокруг...";
+
+// Wine starts its server and services first in a new prefix: seconds on a busy machine.
+constexpr auto WineStart = 60s;
+constexpr auto WineExit = 30s;
+
+// The console program's line, with Windows' line end.
+std::string ErrorLine(const std::string &image) {
+  return "Error loading image: data\\" + image + "\r\n";
+}
+
+// Both programs compute the same vertices with different maths libraries (glibc's, and Windows'
+// through Wine), so a value may round the other way now and then: an edge pixel or a star moves by
+// one pixel, a shade by one step. Any other difference, and a large share of such ones, is not
+// rounding.
+constexpr int RoundingStep = 2;
+constexpr double RoundedShare = 0.002;
+
+int ChannelDifference(const TRgb &a, const TRgb &b) {
+  return std::max({std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+}
+
+// Pixels that differ by more than a rounding step between two pictures of the same size.
+int CountFarPixels(const TPicture &a, const TPicture &b) {
+  int count = 0;
+  for (size_t i = 0; i < a.Pixels.size(); ++i)
+    count += ChannelDifference(a.Pixels[i], b.Pixels[i]) > RoundingStep;
+  return count;
+}
+
+void ExpectSamePicture(const TPicture &windows, const TPicture &linux, const std::string &name) {
+  ASSERT_EQ(windows.Width, linux.Width);
+  ASSERT_EQ(windows.Height, linux.Height);
+  const int far = CountFarPixels(windows, linux);
+  EXPECT_LE(far, RoundedShare * windows.Width * windows.Height)
+      << name << ": " << far << " pixels differ by more than " << RoundingStep << " steps";
+  std::cout << name << ": " << CountDifferentPixels(windows, linux) << " pixels differ, " << far
+            << " of them by more than " << RoundingStep << " steps" << std::endl;
+  SaveShotIfFailed(windows, "windows-" + name);
+  SaveShotIfFailed(linux, "linux-" + name);
+}
+
+// A drag with the left button to the right and upwards in steps: the view turns by about 70 degrees
+// of yaw and 7 of pitch.
+std::vector<std::string> Drag() {
+  std::vector<std::string> args{"mousemove", "100", "400", "mousedown", "1"};
+  for (int step = 1; step <= 4; ++step)
+    args.insert(args.end(), {"mousemove", std::to_string(100 + 90 * step),
+                             std::to_string(400 - 5 * step)});
+  args.insert(args.end(), {"mouseup", "1"});
+  return args;
+}
+
+// The picture once the demo has drawn what the input sent just before asked for.
+TPicture AfterInput(TXServer &server) {
+  std::this_thread::sleep_for(500ms);
+  return server.SettledPicture([](const TPicture &) { return true; });
+}
+
+class WindowsProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Server.Ready()) << Server.Error();
+    ASSERT_TRUE(Wine.Ready()) << Wine.Error();
+    ASSERT_FALSE(Package.Path().empty())
+        << "cannot unpack " PACKAGE_ZIP " (scripts/package-windows makes it)";
+  }
+
+  // The Windows demo from the package in folder, with its first settled frame.
+  TEarthDemoRun Start(const std::string &folder) {
+    return TEarthDemoRun(Wine.Command({"earth-demo.exe"}), Server, folder, Wine.Environment(),
+                         WineStart);
+  }
+
+  TXServer Server{ScreenWidth, ScreenHeight};
+  TWinePrefix Wine;
+  TWorkDir Package{PACKAGE_ZIP, PACKAGE_NAME};
+};
+
+TEST_F(WindowsProgram, DrawsTheLinuxPicturesBeforeAndAfterADragFullScreenUnderItsTitle) {
+  TXServer linuxServer(ScreenWidth, ScreenHeight);
+  ASSERT_TRUE(linuxServer.Ready()) << linuxServer.Error();
+  TWorkDir linuxDir;
+  TEarthDemoRun linux(LINUX_PROGRAM, linuxServer, linuxDir.Path());
+  ASSERT_TRUE(ShowsFrame(linux.FirstFrame)) << "the Linux demo: " << linux.Demo.Outcome();
+
+  TEarthDemoRun windows = Start(Package.Path());
+  ASSERT_TRUE(ShowsFrame(windows.FirstFrame))
+      << "nothing drawn; the demo: " << windows.Demo.Outcome() << ", " << windows.Demo.Stdout()
+      << windows.Demo.Stderr();
+  ExpectSamePicture(windows.FirstFrame, linux.FirstFrame, "starting-view");
+
+  const TWindow window = Server.WaitForTopWindow(1s);
+  const TPlacement placement = Server.PlacementOf(window);
+  EXPECT_EQ(placement.X, 0);
+  EXPECT_EQ(placement.Y, 0);
+  EXPECT_EQ(placement.Width, ScreenWidth);
+  EXPECT_EQ(placement.Height, ScreenHeight);
+  EXPECT_EQ(Server.ShownProperty(window, "_NET_WM_NAME").Text, ProgramTitle);
+  EXPECT_EQ(Server.ShownProperty(window, "WM_NAME").Text, ProgramTitle);
+
+  ASSERT_TRUE(linuxServer.Xdotool(Drag()));
+  ASSERT_TRUE(Server.Xdotool(Drag()));
+  const TPicture linuxTurned = AfterInput(linuxServer);
+  const TPicture windowsTurned = AfterInput(Server);
+  ASSERT_GT(CountFarPixels(linuxTurned, linux.FirstFrame), 0.05 * ScreenWidth * ScreenHeight)
+      << "the drag did not turn the Linux demo's view";
+  ExpectSamePicture(windowsTurned, linuxTurned, "after-drag");
+
+  ASSERT_TRUE(Server.Xdotool({"key", "Escape"}));
+  EXPECT_TRUE(windows.Demo.WaitForExit(WineExit)) << "Esc did not end the demo";
+  EXPECT_EQ(windows.Demo.Outcome(), "exit code 0") << windows.Demo.Stderr();
+  EXPECT_EQ(windows.Demo.Stdout(), "");
+}
+
+TEST_F(WindowsProgram, EndsWithZeroWhenItsWindowIsClosed) {
+  TEarthDemoRun windows = Start(Package.Path());
+  ASSERT_TRUE(ShowsFrame(windows.FirstFrame)) << "the demo: " << windows.Demo.Outcome();
+  Server.SendDeleteWindow(Server.WaitForTopWindow(1s));
+  EXPECT_TRUE(windows.Demo.WaitForExit(WineExit)) << "closing the window did not end the demo";
+  EXPECT_EQ(windows.Demo.Outcome(), "exit code 0") << windows.Demo.Stderr();
+  EXPECT_EQ(windows.Demo.Stdout(), "");
+}
+
+std::vector<uint8_t> RandomBytes(size_t size) {
+  std::mt19937 random(20240601);
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t &byte : bytes)
+    byte = uint8_t(random());
+  return bytes;
+}
+
+struct TUnusableImage {
+  const char *Name;
+  std::string Image;
+  std::function<void(const TWorkDir &, const std::string &image)> Make;
+};
+
+void Remove(const TWorkDir &dir, const std::string &image) {
+  dir.Remove(image);
+}
+
+// Each run takes a freshly unpacked package and the same Wine server, one after the other.
+TEST_F(WindowsProgram, EndsWithOneAndTheErrorLineForEachUnusableImage) {
+  std::vector<TUnusableImage> cases;
+  for (const std::string &image : ImageNames)
+    cases.push_back({"missing", image, Remove});
+  cases.push_back({"random bytes", "shine.png", [](const TWorkDir &dir, const std::string &image) {
+                     dir.Write(image, RandomBytes(4096));
+                   }});
+  cases.push_back({"a folder", "sky.tga", [](const TWorkDir &dir, const std::string &image) {
+                     dir.Remove(image);
+                     std::filesystem::create_directory(dir.DataFile(image));
+                   }});
+  for (const TUnusableImage &unusable : cases) {
+    SCOPED_TRACE(std::string(unusable.Name) + " as " + unusable.Image);
+    TWorkDir dir(PACKAGE_ZIP, PACKAGE_NAME);
+    unusable.Make(dir, unusable.Image);
+    TProcess demo(Wine.Command({"earth-demo.exe"}), dir.Path(), Server.Name(), Wine.Environment());
+    EXPECT_TRUE(demo.WaitForExit(WineStart)) << "the demo did not end";
+    EXPECT_EQ(demo.Outcome(), "exit code 1") << demo.Stderr();
+    EXPECT_EQ(demo.Stdout(), ErrorLine(unusable.Image));
+  }
+}
+
+} // namespace
