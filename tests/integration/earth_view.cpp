@@ -32,13 +32,13 @@ bool ShowsFrame(const TPicture &picture) {
 
 TEarthDemoRun::TEarthDemoRun(const std::string &program, TXServer &server,
                              const std::string &workDir)
-    : TEarthDemoRun({program}, server, workDir, {}, 10s) {}
+    : TEarthDemoRun({program}, server, workDir, {}, 15s) {}
 
 TEarthDemoRun::TEarthDemoRun(const std::vector<std::string> &command, TXServer &server,
                              const std::string &workDir,
                              const std::vector<std::string> &extraEnvironment,
-                             std::chrono::milliseconds windowTimeout)
+                             std::chrono::milliseconds startTimeout)
     : Demo(command, workDir, server.Name(), extraEnvironment) {
-  if (server.WaitForTopWindow(windowTimeout))
-    FirstFrame = server.SettledPicture(ShowsFrame);
+  if (server.WaitForTopWindow(startTimeout))
+    FirstFrame = server.SettledPicture(ShowsFrame, startTimeout);
 }

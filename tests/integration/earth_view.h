@@ -35,10 +35,11 @@ double FarBrightness(const TPicture &picture);
 struct TEarthDemoRun {
   TEarthDemoRun(const std::string &program, TXServer &server, const std::string &workDir);
   // The same for a demo that a command of its own starts with extra environment entries, such as
-  // a Windows program under Wine, which may take up to windowTimeout to show its window.
+  // a Windows program under Wine, which may take up to startTimeout to show its window and again
+  // to draw its first frame.
   TEarthDemoRun(const std::vector<std::string> &command, TXServer &server,
                 const std::string &workDir, const std::vector<std::string> &extraEnvironment,
-                std::chrono::milliseconds windowTimeout);
+                std::chrono::milliseconds startTimeout);
 
   TProcess Demo;
   TPicture FirstFrame;

@@ -65,8 +65,8 @@ void ExpectSamePicture(const TPicture &windows, const TPicture &linux, const std
 std::vector<std::string> Drag() {
   std::vector<std::string> args{"mousemove", "100", "400", "mousedown", "1"};
   for (int step = 1; step <= 4; ++step)
-    args.insert(args.end(), {"mousemove", std::to_string(100 + 90 * step),
-                             std::to_string(400 - 5 * step)});
+    args.insert(args.end(),
+                {"mousemove", std::to_string(100 + 90 * step), std::to_string(400 - 5 * step)});
   args.insert(args.end(), {"mouseup", "1"});
   return args;
 }
@@ -110,7 +110,8 @@ TEST_F(WindowsProgram, DrawsTheLinuxPicturesBeforeAndAfterADragFullScreenUnderIt
       << windows.Demo.Stderr();
   ExpectSamePicture(windows.FirstFrame, linux.FirstFrame, "starting-view");
 
-  const TWindow window = Server.WaitForTopWindow(1s);
+  const TWindow window = Server.WaitForTopWindowOfClass("earth-demo.exe", 1s);
+  ASSERT_NE(window, 0u) << "no window of the class earth-demo.exe";
   const TPlacement placement = Server.PlacementOf(window);
   EXPECT_EQ(placement.X, 0);
   EXPECT_EQ(placement.Y, 0);
@@ -136,7 +137,9 @@ TEST_F(WindowsProgram, DrawsTheLinuxPicturesBeforeAndAfterADragFullScreenUnderIt
 TEST_F(WindowsProgram, EndsWithZeroWhenItsWindowIsClosed) {
   TEarthDemoRun windows = Start(Package.Path());
   ASSERT_TRUE(ShowsFrame(windows.FirstFrame)) << "the demo: " << windows.Demo.Outcome();
-  Server.SendDeleteWindow(Server.WaitForTopWindow(1s));
+  const TWindow window = Server.WaitForTopWindowOfClass("earth-demo.exe", 1s);
+  ASSERT_NE(window, 0u) << "no window of the class earth-demo.exe";
+  Server.SendDeleteWindow(window);
   EXPECT_TRUE(windows.Demo.WaitForExit(WineExit)) << "closing the window did not end the demo";
   EXPECT_EQ(windows.Demo.Outcome(), "exit code 0") << windows.Demo.Stderr();
   EXPECT_EQ(windows.Demo.Stdout(), "");

@@ -66,8 +66,8 @@ void TWinePrefix::EndServer() {
 std::string TWinePrefix::UnixPath(const std::string &windowsPath) const {
   if (windowsPath.size() < 2 || windowsPath[1] != ':')
     return {};
-  std::string path = Root + "/dosdevices/" + char(std::tolower(windowsPath[0])) + ":" +
-                     windowsPath.substr(2);
+  std::string path =
+      Root + "/dosdevices/" + char(std::tolower(windowsPath[0])) + ":" + windowsPath.substr(2);
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }

@@ -7,10 +7,10 @@
 using namespace std::chrono_literals;
 
 // A Wine prefix of the test's own: a copy of the prefix that the windows_prefix test makes once per
-// run (WINE_PREFIX), its files hard links to that prefix's but its registry its own. Wine starts one
-// server per prefix, and that server takes the screen size from the X display of the first program
-// that starts, so tests that share a prefix cannot run side by side on screens of their own.
-// Every Wine process in it is ended, and the copy removed, when the object goes away.
+// run (WINE_PREFIX), its files hard links to that prefix's but its registry its own. Wine starts
+// one server per prefix, and that server takes the screen size from the X display of the first
+// program that starts, so tests that share a prefix cannot run side by side on screens of their
+// own. Every Wine process in it is ended, and the copy removed, when the object goes away.
 class TWinePrefix {
 public:
   TWinePrefix();
