@@ -29,12 +29,15 @@ std::string ErrorLine(const std::string &image) {
   return "Error loading image: data\\" + image + "\r\n";
 }
 
-// Both programs compute the same vertices with different maths libraries (glibc's, and Windows'
-// through Wine), so a value may round the other way now and then: an edge pixel or a star moves by
-// one pixel, a shade by one step. Any other difference, and a large share of such ones, is not
-// rounding.
+// Both programs draw with the same Mesa, decode the same images with the same libjpeg-turbo and
+// libpng versions, and compute their vertices with different maths libraries (glibc's, and Wine's
+// for the Windows program's C runtime and GLU): a value may round the other way now and then, so
+// that a shade is one or two steps off, or an edge pixel or a star lands one pixel over. Measured
+// here: 58 of 589 824 pixels differ in the starting view, none by more than two steps. A shade off
+// everywhere, a missing star field or glare, a moved Earth all go far beyond these bounds.
 constexpr int RoundingStep = 2;
-constexpr double RoundedShare = 0.002;
+constexpr double DifferentShare = 0.01;
+constexpr int MovedPixels = 64;
 
 int ChannelDifference(const TRgb &a, const TRgb &b) {
   return std::max({std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
@@ -51,11 +54,12 @@ int CountFarPixels(const TPicture &a, const TPicture &b) {
 void ExpectSamePicture(const TPicture &windows, const TPicture &linux, const std::string &name) {
   ASSERT_EQ(windows.Width, linux.Width);
   ASSERT_EQ(windows.Height, linux.Height);
+  const int different = CountDifferentPixels(windows, linux);
   const int far = CountFarPixels(windows, linux);
-  EXPECT_LE(far, RoundedShare * windows.Width * windows.Height)
-      << name << ": " << far << " pixels differ by more than " << RoundingStep << " steps";
-  std::cout << name << ": " << CountDifferentPixels(windows, linux) << " pixels differ, " << far
-            << " of them by more than " << RoundingStep << " steps" << std::endl;
+  EXPECT_LE(different, DifferentShare * windows.Width * windows.Height) << name;
+  EXPECT_LE(far, MovedPixels) << name << ": by more than " << RoundingStep << " steps";
+  std::cout << name << ": " << different << " pixels differ, " << far << " of them by more than "
+            << RoundingStep << " steps" << std::endl;
   SaveShotIfFailed(windows, "windows-" + name);
   SaveShotIfFailed(linux, "linux-" + name);
 }
