@@ -62,6 +62,9 @@ Section "Uninstall"
   ; Only when empty: files the user put there stay, and so does the folder.
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; The uninstaller runs as a copy of itself in a temporary folder, which NSIS leaves for the next
+  ; restart to remove. Measured under Wine: the empty folder stayed after the restart unless it is
+  ; named for removal here too. Not when run in place (_?=), where $EXEDIR is the install folder.
   StrCmp "$EXEDIR" "$INSTDIR" +2
     RMDir /REBOOTOK "$EXEDIR"
 SectionEnd
