@@ -8,10 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
+#include <iostream>
 #include <thread>
 
 namespace {
@@ -51,17 +52,17 @@ int CountFarPixels(const TPicture &a, const TPicture &b) {
   return count;
 }
 
-void ExpectSamePicture(const TPicture &windows, const TPicture &linux, const std::string &name) {
-  ASSERT_EQ(windows.Width, linux.Width);
-  ASSERT_EQ(windows.Height, linux.Height);
-  const int different = CountDifferentPixels(windows, linux);
-  const int far = CountFarPixels(windows, linux);
+void ExpectSamePicture(const TPicture &windows, const TPicture &onLinux, const std::string &name) {
+  ASSERT_EQ(windows.Width, onLinux.Width);
+  ASSERT_EQ(windows.Height, onLinux.Height);
+  const int different = CountDifferentPixels(windows, onLinux);
+  const int far = CountFarPixels(windows, onLinux);
   EXPECT_LE(different, DifferentShare * windows.Width * windows.Height) << name;
   EXPECT_LE(far, MovedPixels) << name << ": by more than " << RoundingStep << " steps";
   std::cout << name << ": " << different << " pixels differ, " << far << " of them by more than "
             << RoundingStep << " steps" << std::endl;
   SaveShotIfFailed(windows, "windows-" + name);
-  SaveShotIfFailed(linux, "linux-" + name);
+  SaveShotIfFailed(onLinux, "linux-" + name);
 }
 
 // A drag with the left button to the right and upwards in steps: the view turns by about 70 degrees
@@ -105,14 +106,14 @@ TEST_F(WindowsProgram, DrawsTheLinuxPicturesBeforeAndAfterADragFullScreenUnderIt
   TXServer linuxServer(ScreenWidth, ScreenHeight);
   ASSERT_TRUE(linuxServer.Ready()) << linuxServer.Error();
   TWorkDir linuxDir;
-  TEarthDemoRun linux(LINUX_PROGRAM, linuxServer, linuxDir.Path());
-  ASSERT_TRUE(ShowsFrame(linux.FirstFrame)) << "the Linux demo: " << linux.Demo.Outcome();
+  TEarthDemoRun onLinux(LINUX_PROGRAM, linuxServer, linuxDir.Path());
+  ASSERT_TRUE(ShowsFrame(onLinux.FirstFrame)) << "the Linux demo: " << onLinux.Demo.Outcome();
 
   TEarthDemoRun windows = Start(Package.Path());
   ASSERT_TRUE(ShowsFrame(windows.FirstFrame))
       << "nothing drawn; the demo: " << windows.Demo.Outcome() << ", " << windows.Demo.Stdout()
       << windows.Demo.Stderr();
-  ExpectSamePicture(windows.FirstFrame, linux.FirstFrame, "starting-view");
+  ExpectSamePicture(windows.FirstFrame, onLinux.FirstFrame, "starting-view");
 
   const TWindow window = Server.WaitForTopWindowOfClass("earth-demo.exe", 1s);
   ASSERT_NE(window, 0u) << "no window of the class earth-demo.exe";
@@ -128,7 +129,7 @@ TEST_F(WindowsProgram, DrawsTheLinuxPicturesBeforeAndAfterADragFullScreenUnderIt
   ASSERT_TRUE(Server.Xdotool(Drag()));
   const TPicture linuxTurned = AfterInput(linuxServer);
   const TPicture windowsTurned = AfterInput(Server);
-  ASSERT_GT(CountFarPixels(linuxTurned, linux.FirstFrame), 0.05 * ScreenWidth * ScreenHeight)
+  ASSERT_GT(CountFarPixels(linuxTurned, onLinux.FirstFrame), 0.05 * ScreenWidth * ScreenHeight)
       << "the drag did not turn the Linux demo's view";
   ExpectSamePicture(windowsTurned, linuxTurned, "after-drag");
 
@@ -149,14 +150,6 @@ TEST_F(WindowsProgram, EndsWithZeroWhenItsWindowIsClosed) {
   EXPECT_EQ(windows.Demo.Stdout(), "");
 }
 
-std::vector<uint8_t> RandomBytes(size_t size) {
-  std::mt19937 random(20240601);
-  std::vector<uint8_t> bytes(size);
-  for (uint8_t &byte : bytes)
-    byte = uint8_t(random());
-  return bytes;
-}
-
 struct TUnusableImage {
   const char *Name;
   std::string Image;
@@ -172,9 +165,12 @@ TEST_F(WindowsProgram, EndsWithOneAndTheErrorLineForEachUnusableImage) {
   std::vector<TUnusableImage> cases;
   for (const std::string &image : ImageNames)
     cases.push_back({"missing", image, Remove});
-  cases.push_back({"random bytes", "shine.png", [](const TWorkDir &dir, const std::string &image) {
-                     dir.Write(image, RandomBytes(4096));
-                   }});
+  cases.push_back(
+      {"cut after 80 bytes", "shine.png", [](const TWorkDir &dir, const std::string &image) {
+         std::vector<uint8_t> png = RepositoryImage(image);
+         png.resize(80);
+         dir.Write(image, png);
+       }});
   cases.push_back({"a folder", "sky.tga", [](const TWorkDir &dir, const std::string &image) {
                      dir.Remove(image);
                      std::filesystem::create_directory(dir.DataFile(image));
