@@ -6,6 +6,8 @@
 #include "wine_prefix.h"
 #include "work_dir.h"
 
+#include "test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,6 +186,38 @@ TEST_F(WindowsProgram, EndsWithOneAndTheErrorLineForEachUnusableImage) {
     EXPECT_EQ(demo.Outcome(), "exit code 1") << demo.Stderr();
     EXPECT_EQ(demo.Stdout(), ErrorLine(unusable.Image));
   }
+}
+
+// What the zip must hold besides the program: its images, its licence, a README, and for each DLL
+// the licence of the library it belongs to, named in licenses\README.txt with its source.
+TEST(WindowsPackage, HoldsTheImagesTheReadmeAndALicenceForEachDll) {
+  const TWorkDir package(PACKAGE_ZIP, PACKAGE_NAME);
+  ASSERT_FALSE(package.Path().empty())
+      << "cannot unpack " PACKAGE_ZIP " (scripts/package-windows makes it)";
+  const std::filesystem::path folder = package.Path();
+  for (const std::string &image : ImageNames) {
+    const std::vector<uint8_t> bytes = RepositoryImage(image);
+    EXPECT_EQ(ReadFile(package.DataFile(image)), std::string(bytes.begin(), bytes.end())) << image;
+  }
+  for (const char *file : {"earth-demo.exe", "LICENSE.txt", "README.txt"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / file)) << file;
+
+  const std::string licences = ReadFile((folder / "licenses" / "README.txt").string());
+  int dlls = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".dll") {
+      ++dlls;
+      const std::string dll = entry.path().filename().string();
+      const size_t named = licences.find(dll);
+      ASSERT_NE(named, std::string::npos) << dll << " is not in licenses\\README.txt";
+      // The entry's licence line follows its heading.
+      const size_t line = licences.find("licence: ", named);
+      const std::string licence = licences.substr(line + 9, licences.find('\r', line) - line - 9);
+      EXPECT_TRUE(std::filesystem::is_regular_file(folder / "licenses" / licence))
+          << dll << ": no licenses\\" << licence;
+    }
+  EXPECT_GT(dlls, 0) << "no DLLs beside the program";
+  EXPECT_NE(licences.find("LGPL"), std::string::npos) << "DevIL's licence is not named";
 }
 
 } // namespace
