@@ -11,6 +11,13 @@ set(CMAKE_CXX_COMPILER ${target}-g++-posix)
 set(CMAKE_RC_COMPILER ${target}-windres)
 set(CMAKE_AR ${target}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${target}-ranlib CACHE FILEPATH "")
+set(CMAKE_STRIP ${target}-strip CACHE FILEPATH "")
+# Tests run under Wine: ctest --test-dir build-windows (with a WINEPREFIX of one's own).
+if(EXISTS /usr/lib/wine/wine64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR wine64)
+endif()
 
 # The GCC runtime (libgcc, libstdc++, winpthread) goes into each program and DLL, so that none
 # depends on DLLs of generic names that another MinGW program's copy on the PATH could stand in
