@@ -24,6 +24,14 @@ struct TCounts {
   uint64_t Admitted;
 };
 
+// What DevIL made of an admitted input, as coverage the fuzzer sees (libFuzzer reads counters
+// in this section as its own): DevIL is not instrumented, so without them every admitted input
+// would look alike. A counter for each error DevIL reports, each power of two of the pixels it
+// decoded, and each kind of image (format and sample type) it made.
+constexpr size_t ErrorCounters = 32, SizeCounters = 32, KindCounters = 64;
+__attribute__((used, section("__libfuzzer_extra_counters")))
+uint8_t DevilCounters[ErrorCounters + SizeCounters + KindCounters];
+
 TCounts *Counts = nullptr;
 GLint MaxTextureSize = 0;
 std::string InputFolder;
@@ -89,6 +97,28 @@ bool WriteInput(const uint8_t *data, size_t size) {
   return std::fclose(file) == 0 && written;
 }
 
+unsigned Log2(uint64_t n) {
+  unsigned log = 0;
+  while (n >>= 1)
+    ++log;
+  return log;
+}
+
+// Reads what DevIL left from the load without changing it: its errors, and the image it keeps
+// bound after a load that made a texture.
+void CountDevilOutcome(GLuint texture) {
+  for (ILenum error = ilGetError(); error != IL_NO_ERROR; error = ilGetError())
+    DevilCounters[error % ErrorCounters] = 1;
+  if (texture == 0)
+    return;
+  const uint64_t pixels =
+      uint64_t(ilGetInteger(IL_IMAGE_WIDTH)) * uint64_t(ilGetInteger(IL_IMAGE_HEIGHT));
+  DevilCounters[ErrorCounters + Log2(pixels) % SizeCounters] = 1;
+  const unsigned kind =
+      unsigned(ilGetInteger(IL_IMAGE_FORMAT)) * 31u + unsigned(ilGetInteger(IL_IMAGE_TYPE));
+  DevilCounters[ErrorCounters + SizeCounters + kind % KindCounters] = 1;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -114,6 +144,7 @@ void LoadAsTheDemoDoes(const uint8_t *data, size_t size, const char *extension) 
     return;
   __atomic_fetch_add(&Counts->Admitted, 1, __ATOMIC_RELAXED);
   GLuint texture = ilutGLLoadImage(InputPath.data());
+  CountDevilOutcome(texture);
   if (texture != 0)
     glDeleteTextures(1, &texture);
 }
