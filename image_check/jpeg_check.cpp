@@ -131,8 +131,10 @@ uint64_t BlocksOfScan(const TJpegHeader &header, const uint8_t *scanHeader, size
 
 // Walks the scans after the first one, without decoding: entropy-coded data runs to the next
 // marker (0xff followed by neither 0 nor a restart marker), other segments pass by their
-// lengths. Stops at EOI or at the end of the file, which libjpeg takes as EOI. The number of
-// scans, or 0 when there are more than MaxJpegScans.
+// lengths. Stops at EOI or at the end of the file, which libjpeg takes as EOI. Every segment on
+// the way must lie wholly within the file: DevIL's source skips a segment libjpeg passes over
+// (APPn, COM) by reading on, and at the end of the file it loops for ever. The number of scans,
+// or 0 when there are more than MaxJpegScans or a segment is cut short.
 int CountJpegScans(TReader &file, const TJpegHeader &header, TImageCost &cost) {
   int scans = 1;
   cost.BlockScans = header.FirstScanBlocks;
@@ -153,16 +155,20 @@ int CountJpegScans(TReader &file, const TJpegHeader &header, TImageCost &cost) {
         return scans;
     if (marker == 0x00 || marker == 0x01 || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7))
       continue;
-    uint8_t segment[2 + 1 + 2 * 4];
-    if (marker == JPEG_EOI || !file.Read(offset, segment, 2))
+    if (marker == JPEG_EOI)
       return scans;
+    uint8_t segment[2 + 1 + 2 * 4];
+    if (!file.Read(offset, segment, 2))
+      return 0;
     const uint32_t length = Be16(segment);
+    if (length < 2 || offset + length > file.FileSize())
+      return 0;
     if (marker == StartOfScan) {
       if (++scans > MaxJpegScans)
         return 0;
       const size_t read = std::min<size_t>(length, sizeof segment);
       if (read < 3 || !file.Read(offset, segment, read))
-        return scans;
+        return 0;
       cost.BlockScans += BlocksOfScan(header, segment + 2, read - 2);
     }
     offset += length;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <png.h>
 
@@ -14,7 +15,7 @@ constexpr int MaxCompressedTexts = 16;
 bool IsCompressedText(const uint8_t *type, const uint8_t *data, size_t length) {
   if (std::memcmp(type, "zTXt", 4) == 0)
     return true;
-  if (std::memcmp(type, "iTXt", 4) != 0)
+  if (std::memcmp(type, "iTXt", 4) != 0 || length == 0) // libpng hands an empty chunk as null
     return false;
   // A keyword of up to 79 bytes and its terminating zero, then the compression flag.
   const auto *end =
@@ -44,7 +45,7 @@ void PngReadProc(png_structp png, png_bytep out, size_t n) {
 }
 
 // Counts compressed text chunks, which the reader is told to treat as unknown, instead of
-// inflating them.
+// inflating them; passes over the other chunks it is handed.
 int PngChunkProc(png_structp png, png_unknown_chunkp chunk) {
   auto *input = static_cast<TPngInput *>(png_get_user_chunk_ptr(png));
   input->CompressedTexts += IsCompressedText(chunk->name, chunk->data, chunk->size);
@@ -57,10 +58,50 @@ void PngErrorProc(png_structp png, png_const_charp) {
 
 void PngWarningProc(png_structp, png_const_charp) {}
 
+// libpng's limits, so that no chunk makes the check allocate more than the file could hold. tEXt
+// and sPLT chunks, which the check never looks at, are skipped unread. libpng reads pCAL, sCAL and
+// eXIf chunks whole into memory of their declared length, however short the file: these go to the
+// unknown-chunk callback with the compressed texts, which libpng hands a chunk only when it fits
+// within the malloc limit, the file's size.
+void LimitPngAllocations(png_structp png, uint64_t fileSize, int maxTextureSize) {
+  png_set_user_limits(png, png_uint_32(maxTextureSize), png_uint_32(maxTextureSize));
+  png_set_chunk_malloc_max(png, png_alloc_size_t(fileSize));
+  png_set_chunk_cache_max(png, 1);
+  static const png_byte ChunksReadWhole[] = "zTXt\0iTXt\0pCAL\0sCAL\0eXIf";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ChunksReadWhole, 5);
+}
+
+// True when every index of the palette image's rows lies within its PLTE: DevIL's palette
+// conversion looks any other index up past the end of the palette. Only needed when the bit
+// depth allows more indices than PLTE has entries. Decodes every row with libpng, one at a time.
+bool PaletteIndicesFit(png_structp png, png_infop info, std::vector<png_byte> &row) {
+  png_colorp palette = nullptr;
+  int entries = 0;
+  png_get_PLTE(png, info, &palette, &entries);
+  const int depth = png_get_bit_depth(png, info);
+  if (entries >= (1 << depth))
+    return true;
+  png_set_packing(png); // an index a byte
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  // Filled with index 0, which every PLTE holds, so that the pixels a pass leaves alone pass.
+  row.assign(png_get_rowbytes(png, info), 0);
+  const png_uint_32 height = png_get_image_height(png, info);
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_read_row(png, row.data(), nullptr);
+      for (const png_byte index : row)
+        if (index >= entries)
+          return false;
+    }
+  return true;
+}
+
 // libpng reads the signature and every chunk before the image data, checking their order, lengths,
-// CRCs and IHDR's fields, as DevIL's decoder will.
-bool ReadPngHeader(TReader &file, TPngHeader &header) {
+// CRCs and IHDR's fields, as DevIL's decoder will; for a palette image it also decodes the rows.
+bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
   TPngInput input = {&file, 0, 0};
+  std::vector<png_byte> row; // before setjmp, so that a jump back leaves it intact
   png_structp png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorProc, PngWarningProc);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -72,9 +113,8 @@ bool ReadPngHeader(TReader &file, TPngHeader &header) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
+  LimitPngAllocations(png, file.FileSize(), maxTextureSize);
   png_set_read_fn(png, &input, PngReadProc);
-  static const png_byte CompressedTextChunks[] = "zTXt\0iTXt";
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, CompressedTextChunks, 2);
   png_set_read_user_chunk_fn(png, &input, PngChunkProc);
   png_read_info(png, info);
   header.Width = png_get_image_width(png, info);
@@ -84,8 +124,9 @@ bool ReadPngHeader(TReader &file, TPngHeader &header) {
   header.Transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   header.FirstIdat = input.Offset - 8; // libpng stops after the first IDAT's length and type
   header.CompressedTexts = input.CompressedTexts;
+  const bool fit = header.ColourType != PNG_COLOR_TYPE_PALETTE || PaletteIndicesFit(png, info, row);
   png_destroy_read_struct(&png, &info, nullptr);
-  return true;
+  return fit;
 }
 
 // From the first IDAT on, the chunks up to IEND, each wholly within the file: DevIL hangs on a file
@@ -115,7 +156,8 @@ bool PngChunksAfterHeaderFit(TReader &file, uint64_t offset, int &compressedText
 
 bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   TPngHeader h;
-  if (!ReadPngHeader(file, h) || !PngChunksAfterHeaderFit(file, h.FirstIdat, h.CompressedTexts) ||
+  if (!ReadPngHeader(file, maxTextureSize, h) ||
+      !PngChunksAfterHeaderFit(file, h.FirstIdat, h.CompressedTexts) ||
       h.CompressedTexts > MaxCompressedTexts)
     return false;
   const bool alpha = h.ColourType & PNG_COLOR_MASK_ALPHA;

@@ -15,6 +15,11 @@ namespace {
 // - data for every pixel, uncompressed or as run-length packets (DevIL reports a file cut short
 //   as loaded, with pixels it never read).
 // DevIL keeps 3 bytes a pixel for 15 and 16 bits; ILUT gives colour-mapped pixels the map's size.
+// DevIL keeps the header's fields in its own types; those of them it computes with are checked in
+// those types. The colour map's length is a signed 16-bit field: from 32768 on it is negative, and
+// the palette's size computed from it wraps to about 4 GiB. (The first entry's number, also
+// signed, must be 0; the origin, signed too, is never used; width and height are unsigned 16-bit
+// fields, as read here.)
 class TTgaImage {
 public:
   bool Check(TReader &file, int maxTextureSize, TImageCost &cost) {
@@ -23,6 +28,8 @@ public:
       return false;
     const unsigned idLength = h[0], mapType = h[1], type = h[2], firstEntry = Le16(h + 3);
     const unsigned mapLength = Le16(h + 5), entryBits = h[7], bits = h[16], alphaBits = h[17] & 15;
+    if (int16_t(mapLength) < 0)
+      return false;
     MapLength = mapLength;
     ColourMapped = type == 1 || type == 9;
     PixelBytes = (bits + 7) / 8;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -122,6 +124,71 @@ std::string PngTexts(const std::string &type, int n, bool compressed = true) {
     chunks += PngChunk(type, data + (compressed ? ZlibZeros(4096) : "text"));
   }
   return chunks;
+}
+
+// The signature and IHDR of a 16x16 RGBA PNG, then the length and type of a chunk declaring
+// `length` bytes, and nothing more: the file ends there.
+std::string PngEndingInChunkDeclaring(const std::string &type, uint32_t length) {
+  const std::string ihdr = Be32(16) + Be32(16) + std::string{8, 6, 0, 0, 0};
+  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) + Be32(length) + type;
+}
+
+// A zlib stream holding data in stored (uncompressed) deflate blocks.
+std::string ZlibStored(const std::string &data) {
+  std::string out = "\x78\x01";
+  uint32_t a = 1, b = 0;
+  for (size_t at = 0;;) {
+    const size_t n = std::min<size_t>(data.size() - at, 65535);
+    const bool last = at + n == data.size();
+    out += char(last) + Le16(unsigned(n)) + Le16(unsigned(~n & 0xffff)) + data.substr(at, n);
+    at += n;
+    if (last)
+      break;
+  }
+  for (unsigned char c : data) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  return out + Be32(b << 16 | a);
+}
+
+// The bytes of a string literal, zeros included.
+template <size_t N> std::string Literal(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
+// A palette PNG `width` pixels wide of the given indices (a char an index, row after row), `depth`
+// bits an index, with a PLTE of `entries` entries; interlaced (Adam7) when `adam7`.
+std::string PalettePng(unsigned width, const std::string &indices, unsigned entries,
+                       uint8_t depth = 8, bool adam7 = false) {
+  const unsigned height = unsigned(indices.size()) / width;
+  // Each pass: first column and row, and the steps between them; one pass for a plain image.
+  static const unsigned Adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  static const unsigned Plain[1][4] = {{0, 0, 1, 1}};
+  std::string raw;
+  for (const auto &pass : adam7 ? std::vector<const unsigned *>(Adam7, Adam7 + 7)
+                                : std::vector<const unsigned *>{Plain[0]})
+    for (unsigned y = pass[1]; y < height; y += pass[3]) {
+      std::string row(1, '\0'); // filter type none
+      unsigned bits = 0, filled = 0;
+      for (unsigned x = pass[0]; x < width; x += pass[2]) {
+        bits = bits << depth | uint8_t(indices[y * width + x]);
+        if ((filled += depth) == 8) {
+          row += char(bits);
+          bits = filled = 0;
+        }
+      }
+      if (filled)
+        row += char(bits << (8 - filled));
+      if (row.size() > 1)
+        raw += row;
+    }
+  const std::string ihdr =
+      Be32(width) + Be32(height) + std::string{char(depth), 3, 0, 0, char(adam7)};
+  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) +
+         PngChunk("PLTE", std::string(3 * entries, '\x40')) + PngChunk("IDAT", ZlibStored(raw)) +
+         PngChunk("IEND", "");
 }
 
 std::string JpegSegment(uint8_t marker, const std::string &data) {
@@ -303,6 +370,9 @@ std::vector<TCase> RejectedCases() {
   std::string alpha16 = Tga(2, 16, 16, 16);
   alpha16[17] = 1; // one alpha bit a pixel
   const std::string indices = Indices();
+  const std::string baseline = jpeg.substr(0, jpeg.size() - 2); // without its EOI
+  const std::string progressive = TJpeg{0xc2, 64, 32}.Bytes();
+  const size_t secondScan = progressive.find("\xff\xda", progressive.find("\xff\xda") + 2);
   return {
       // Not a regular file, or empty.
       Special("Missing", "missing.png", TCase::Nothing),
@@ -324,6 +394,14 @@ std::vector<TCase> RejectedCases() {
       File("PngCutInTextAfterImageData", "cuttext.png",
            cutInTextBytes.substr(0, cutInTextBytes.size() - 10)),
       File("JpegCutInFrameHeader", "cut.jpg", jpeg.substr(0, jpeg.find("\xff\xc0") + 8)),
+      // A segment after the first scan running past the end: DevIL's source loops for ever.
+      File("JpegEndingInCommentLengthAfterScan", "cutcom.jpg", baseline + "\xff\xfe\x00\x10"),
+      File("JpegEndingInAppDataBetweenScans", "cutapp.jpg",
+           progressive.substr(0, secondScan) + "\xff\xe1\x01\x00" + "Exif\0\0"),
+      File("JpegEndingAfterMarkerAfterScan", "cutmarker.jpg", baseline + "\xff\xe1"),
+      File("JpegEndingInScanHeaderAfterScan", "cutsos.jpg", progressive.substr(0, secondScan + 7)),
+      File("JpegSegmentLengthBelowTwoAfterScan", "length1.jpg",
+           baseline + "\xff\xfe\x00\x01\xff\xd9"),
       File("TgaRawOneByteShort", "short.tga", tga.substr(0, tga.size() - 1)),
       File("TgaRawWithIdOneByteShort", "shortid.tga", tgaWithId.substr(0, tgaWithId.size() - 1)),
       File("TgaRleHeaderOnly", "rleheader.tga", rle.substr(0, 18)),
@@ -345,6 +423,17 @@ std::vector<TCase> RejectedCases() {
       File("Tga16BitWithAlphaBit", "alpha16.tga", alpha16),
       File("TgaGrey16Bit", "grey16.tga", grey16),
       File("TgaGreyRle16Bit", "greyrle16.tga", greyRle16),
+      // DevIL keeps the colour map's length as a signed 16-bit number: from 32768 on, the
+      // palette's size wraps to about 4 GiB.
+      File("TgaColourMapOf32768Entries", "map32768.tga", WithColourMap(Tga(1, 8, 1, 1), 32768, 24)),
+      File("TgaColourMapOf65535Entries", "map65535.tga", WithColourMap(Tga(9, 8, 1, 1), 65535, 32)),
+      // Palette indices past PLTE, which DevIL's palette conversion reads past the palette for.
+      File("PngPaletteIndexPastOneEntry", "pastplte.png",
+           PalettePng(4, Literal("\0\xff\7\0\0\0\0\0"), 1)),
+      File("PngPaletteInterlacedIndexPastPlteInLastPass", "pastadam7.png",
+           PalettePng(4, Literal("\0\1\0\1\0\1\0\2\1\0\1\0"), 2, 8, true)),
+      File("PngPalette2BitIndexPastPlte", "past2bit.png",
+           PalettePng(3, Literal("\0\1\2\2\3\0"), 3, 2)),
       // JPEG colour: four components (CMYK, YCCK), the YCCK transform, other counts.
       File("JpegCmykAdobe", "cmyk.jpg", cmyk.Bytes()),
       File("JpegYcckAdobe", "ycck.jpg", ycck.Bytes()),
@@ -399,11 +488,22 @@ std::vector<TCase> AcceptedCases() {
   TJpeg underWrap{0xc0, 65500, 21850};
   underWrap.Blocks = 1;
   std::string rleTail = Tga(10, 24, 4, 2, "", 0) + std::string("\x89\x10\x20\x30", 4);
+  TPng emptyItxt{16, 16};
+  emptyItxt.BeforeImage += PngChunk("iTXt", "");
+  emptyItxt.AfterImage = PngChunk("iTXt", "");
+  const std::string baseline = TJpeg{0xc0, 64, 32}.Bytes();
   return {
       File("PngRgbaWithAncillaryChunks", "atmosphere.png", TPng{16, 16}.Bytes(), 16),
       File("PngUpperCaseExtension", "SUN.PNG", TPng{8, 4}.Bytes()),
       File("PngPalette", "palette.png", palette.Bytes()),
       File("PngEndingAfterImageDataWithoutIend", "noend.png", noEnd.Bytes()),
+      File("PngEmptyItxtChunks", "emptyitxt.png", emptyItxt.Bytes()),
+      File("PngPaletteIndicesWithinPlte", "withinplte.png",
+           PalettePng(4, Literal("\0\1\0\1\1\0\1\0"), 2)),
+      File("PngPaletteInterlacedIndicesWithinPlte", "withinadam7.png",
+           PalettePng(5, Literal("\0\1\0\1\2\1\0\2\0\1\0\1\0\1\2"), 3, 8, true)),
+      File("PngPalette4BitIndicesWithinPlte", "within4bit.png",
+           PalettePng(3, Literal("\0\1\2\2\1\0"), 3, 4)),
       File("PngCompressedTextsAtLimit", "texts.png", texts.Bytes()),
       File("PngManyUncompressedTexts", "plain.png", plainTexts.Bytes()),
       File("Png16384x8192", "earth.png", TPng{16384, 8192, 1}.Bytes()),
@@ -420,6 +520,8 @@ std::vector<TCase> AcceptedCases() {
       File("JpegProgressiveScansAtLimit", "scans.jpg", scans.Bytes()),
       File("JpegStrayBytesBeforeMarker", "stray.jpg", stray.Bytes()),
       File("JpegFillBytesBeforeMarker", "fill.jpg", fill.Bytes()),
+      File("JpegCommentAfterScan", "comafter.jpg",
+           baseline.substr(0, baseline.size() - 2) + JpegSegment(0xfe, "after") + "\xff\xd9"),
       File("Jpeg16384x8192", "big.jpg", TJpeg{0xc0, 16384, 8192}.Bytes()),
       File("JpegProgressive16384x8192", "bigp.jpg", TJpeg{0xc2, 16384, 8192}.Bytes()),
       File("Jpeg65500x21850Under4GiB", "under.jpg", underWrap.Bytes(), 65536),
@@ -440,6 +542,7 @@ std::vector<TCase> AcceptedCases() {
            IndexedTga(9, 2, 32, std::string("\x03\0\1\0\1\x83\x01", 7))),
       File("TgaColourMapOf256AnyIndex", "map256.tga",
            IndexedTga(1, 256, 24, std::string(8, '\xff'))),
+      File("TgaColourMapOf32767Entries", "map32767.tga", WithColourMap(Tga(1, 8, 1, 1), 32767, 24)),
       File("TgaGreyRle8192x8193", "rows.tga", Tga(11, 8, 8192, 8193)),
       Extended("TgaRaw8192x4096Of96MiB", "big.tga", Tga(2, 24, 8192, 4096, "", 0),
                18 + uint64_t(8192) * 4096 * 3),
@@ -513,6 +616,38 @@ TEST_F(TempDirTest, FifoIsRefusedWithoutBlocking) {
   ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "blocked";
   EXPECT_FALSE(done.get());
 }
+
+// The peak resident size of a child process that checks the file, in KiB.
+long CheckPeakKiB(const std::string &path) {
+  const pid_t child = fork();
+  if (child == 0)
+    _exit(ImageFileLooksLoadable(path.c_str(), MaxTexture) ? 0 : 1);
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+    return -1;
+  return usage.ru_maxrss;
+}
+
+class ChunkDeclaringMoreThanTheFile : public TempDirTest,
+                                      public testing::WithParamInterface<std::string> {};
+
+// libpng reads some chunks whole into memory of their declared length: a 41-byte file must not
+// make the check take 2 GiB (it is refused either way, so the peak is what shows the fault).
+TEST_P(ChunkDeclaringMoreThanTheFile, IsRefusedWithoutAllocatingItsLength) {
+  const std::string small = MakeFixture(File("small", "small.png", TPng{16, 16}.Bytes()), Dir);
+  const std::string path = MakeFixture(
+      File("declaring", "declaring.png", PngEndingInChunkDeclaring(GetParam(), 0x7fffffff)), Dir);
+  EXPECT_FALSE(ImageFileLooksLoadable(path.c_str(), MaxTexture));
+  const long baseline = CheckPeakKiB(small), peak = CheckPeakKiB(path);
+  ASSERT_GT(baseline, 0);
+  EXPECT_LT(peak, baseline + 64 * 1024) << "KiB at the peak";
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, ChunkDeclaringMoreThanTheFile,
+                         testing::Values("tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL", "iCCP",
+                                         "eXIf", "prIV"),
+                         [](const auto &info) { return info.param; });
 
 // The five images' budget: files written in order and admitted one after another.
 class Budget : public TempDirTest {

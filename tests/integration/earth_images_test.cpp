@@ -322,6 +322,69 @@ std::vector<uint8_t> ManyScanJpeg() {
   return jpeg;
 }
 
+// The earth image with its EOI replaced by a COM marker and the segment's two length bytes: the
+// file ends in a segment after the scan data.
+std::vector<uint8_t> JpegEndingInCommentLength() {
+  std::vector<uint8_t> jpeg = RepositoryImage("earth.jpg");
+  jpeg.resize(jpeg.size() - 2);
+  jpeg.insert(jpeg.end(), {0xff, 0xfe, 0x00, 0x10});
+  return jpeg;
+}
+
+// A 1x1 colour-mapped TGA whose colour map has 32768 24-bit entries, all there (98 KB).
+std::vector<uint8_t> TgaWithColourMapOf32768() {
+  std::vector<uint8_t> tga = TgaHeader(1, 1, 1, 8);
+  tga[1] = 1;
+  tga[6] = 0x80; // 32768 entries, from entry 0
+  tga[7] = 24;
+  tga.resize(tga.size() + 32768 * 3 + 1, 0x40);
+  tga.back() = 0;
+  return tga;
+}
+
+void AppendPngChunk(std::vector<uint8_t> &png, const char *type, const std::vector<uint8_t> &data) {
+  png.resize(png.size() + 4);
+  PutBe32(png, png.size() - 4, uint32_t(data.size()));
+  const size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  png.resize(png.size() + 4);
+  PutBe32(png, png.size() - 4, Crc32(png.data() + start, 4 + data.size()));
+}
+
+// A 4x4 palette PNG whose PLTE has one entry and whose pixels index 0 to 3: the image data in
+// one stored deflate block.
+std::vector<uint8_t> PngWithIndicesPastPlte() {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  AppendPngChunk(png, "IHDR", {0, 0, 0, 4, 0, 0, 0, 4, 8, 3, 0, 0, 0});
+  AppendPngChunk(png, "PLTE", {0xff, 0xc0, 0x40});
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < 4; ++y)
+    rows.insert(rows.end(), {0, 0, 1, 2, 3}); // filter type none, then the indices
+  uint32_t a = 1, b = 0;
+  for (uint8_t byte : rows) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  std::vector<uint8_t> zlib = {0x78, 0x01, 1, uint8_t(rows.size()), 0, uint8_t(~rows.size()), 0xff};
+  zlib.insert(zlib.end(), rows.begin(), rows.end());
+  zlib.resize(zlib.size() + 4);
+  PutBe32(zlib, zlib.size() - 4, b << 16 | a);
+  AppendPngChunk(png, "IDAT", zlib);
+  AppendPngChunk(png, "IEND", {});
+  return png;
+}
+
+// The atmosphere image with an empty iTXt chunk after its IHDR.
+std::vector<uint8_t> PngWithEmptyItxt() {
+  const std::vector<uint8_t> real = RepositoryImage("atmosphere.png");
+  constexpr size_t AfterIhdr = 8 + 25;
+  std::vector<uint8_t> png(real.begin(), real.begin() + AfterIhdr);
+  AppendPngChunk(png, "iTXt", {});
+  png.insert(png.end(), real.begin() + AfterIhdr, real.end());
+  return png;
+}
+
 using TMakeBadImage = std::function<void(const TWorkDir &, const std::string &image)>;
 
 TMakeBadImage WriteBytes(std::function<std::vector<uint8_t>()> bytes) {
@@ -382,7 +445,11 @@ INSTANTIATE_TEST_SUITE_P(
                         return Prefix("sky.tga", 18 + RepositoryImage("sky.tga").size() / 2);
                       })},
         TBadImageCase{"CmykJpeg", "earth.jpg", WriteBytes(CmykJpeg)},
-        TBadImageCase{"ProgressiveJpegOf2000Scans", "earth.jpg", WriteBytes(ManyScanJpeg)}),
+        TBadImageCase{"ProgressiveJpegOf2000Scans", "earth.jpg", WriteBytes(ManyScanJpeg)},
+        TBadImageCase{"JpegEndingInCommentLengthAfterScan", "earth.jpg",
+                      WriteBytes(JpegEndingInCommentLength)},
+        TBadImageCase{"TgaWithColourMapOf32768", "sky.tga", WriteBytes(TgaWithColourMapOf32768)},
+        TBadImageCase{"PngWithIndicesPastPlte", "sun.png", WriteBytes(PngWithIndicesPastPlte)}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 struct TGoodImageCase {
@@ -407,7 +474,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EarthDemoOwnImages,
                          ::testing::Values(TGoodImageCase{"ColourMappedTga", "sky.tga",
                                                           [] { return ColourMappedTga(1); }},
                                            TGoodImageCase{"ColourMappedRleTga", "sky.tga",
-                                                          [] { return ColourMappedTga(9); }}),
+                                                          [] { return ColourMappedTga(9); }},
+                                           TGoodImageCase{"PngWithEmptyItxt", "atmosphere.png",
+                                                          PngWithEmptyItxt}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace
