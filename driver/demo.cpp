@@ -1,7 +1,7 @@
 #include "demo.h"
 
 #include "shutdown.h"
-#include "x11_window.h"
+#include "window_system.h"
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>

@@ -1,4 +1,4 @@
-#include "x11_window.h"
+#include "window_system.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>

@@ -18,13 +18,14 @@ struct TTextureFile {
   const char *Path;
 };
 
-// In load order, which is also the order of deletion.
+// In load order, which is also the order of deletion. DATA_FOLDER is the images' folder with the
+// platform's separator, data/ or data\ (given by the build).
 constexpr TTextureFile TextureFiles[] = {
-    {&TScene00::TexAtmosphere, "data/atmosphere.png"},
-    {&TScene00::TexEarth, "data/earth.jpg"},
-    {&TScene00::TexSun, "data/sun.png"},
-    {&TScene00::TexShine, "data/shine.png"},
-    {&TScene00::TexSky, "data/sky.tga"},
+    {&TScene00::TexAtmosphere, DATA_FOLDER "atmosphere.png"},
+    {&TScene00::TexEarth, DATA_FOLDER "earth.jpg"},
+    {&TScene00::TexSun, DATA_FOLDER "sun.png"},
+    {&TScene00::TexShine, DATA_FOLDER "shine.png"},
+    {&TScene00::TexSky, DATA_FOLDER "sky.tga"},
 };
 
 GLint MaxTextureSize() {

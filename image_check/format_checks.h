@@ -6,17 +6,33 @@
 #include <cstdint>
 
 // The checks of the three formats the image library decodes, and what they share. Each reads the
-// whole file as the library's decoder will and adds what loading it takes to cost, which holds
-// the file's own size on entry.
+// whole file as the library's decoder will and tells what loading it takes in cost.
 
 bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost);
 bool JpegLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost);
 bool TgaLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost);
 
-// The image's sides fit a texture, and its size as DevIL keeps it, bytesPerPixel a pixel, does
-// not wrap. On success cost gets the pixels and these bytes on top of the file's own.
-bool SizeFits(uint64_t width, uint64_t height, uint64_t bytesPerPixel, int maxTextureSize,
+// How DevIL, ILUT and the GL hold an image while loading it, per pixel, and what else the load
+// does; image_budget.cpp turns it into a cost.
+struct TLoadShape {
+  enum TDecoder { Png, Jpeg, Tga, TgaRle };
+  TDecoder Decoder = Png;
+  unsigned ImageBytes = 0;     // a pixel of DevIL's image
+  unsigned ConvertedBytes = 0; // ILUT's RGB or RGBA copy of a colour-indexed image; 0 for others
+  unsigned TextureBytes = 0;   // the GL's texture: 1 for grey, 2 for grey+alpha, 4 for colour
+  bool Widened = false;        // DevIL widens the pixels it read (15 and 16-bit TGA to 24 bits)
+  uint64_t DecoderBytes = 0;   // held by the decoder besides the image: libjpeg's coefficients
+  uint64_t BlockScans = 0;     // JPEG: blocks decoded summed over the scans
+  uint64_t CheckedPixels = 0;  // decoded by the check itself: a palette image's indices
+};
+
+// The image's sides fit a texture, and neither its size as DevIL keeps it nor ILUT's converted
+// copy, computed in 32 bits, wraps. On success cost tells what loading it takes.
+bool SizeFits(uint64_t width, uint64_t height, const TLoadShape &shape, int maxTextureSize,
               TImageCost &cost);
+
+// What loading an image of these pixels and this shape takes (image_budget.cpp).
+TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape);
 
 inline uint32_t Be16(const uint8_t *p) {
   return uint32_t(p[0]) << 8 | p[1];

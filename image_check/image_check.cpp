@@ -1,6 +1,7 @@
 #include "image_check.h"
 #include "format_checks.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -36,17 +37,15 @@ TFormat FormatFromName(const char *path) {
   return TFormat::Unknown;
 }
 
-// The image's sides fit a texture, and its size as DevIL keeps it, bytesPerPixel a pixel, does
 } // namespace
 
-bool SizeFits(uint64_t width, uint64_t height, uint64_t bytesPerPixel, int maxTextureSize,
+bool SizeFits(uint64_t width, uint64_t height, const TLoadShape &shape, int maxTextureSize,
               TImageCost &cost) {
   const uint64_t maxSide = uint64_t(maxTextureSize);
   if (width < 1 || height < 1 || width > maxSide || height > maxSide ||
-      width * height * bytesPerPixel >= DevilSizeLimit)
+      width * height * std::max(shape.ImageBytes, shape.ConvertedBytes) >= DevilSizeLimit)
     return false;
-  cost.Pixels = width * height;
-  cost.Bytes += cost.Pixels * bytesPerPixel;
+  cost = CostOfLoad(width * height, shape);
   return true;
 }
 
@@ -61,7 +60,6 @@ bool CheckImageFile(const char *path, int maxTextureSize, TImageCost &cost) {
   if (!regularFile.IsOpen())
     return false;
   TReader file(regularFile);
-  cost.Bytes = file.FileSize();
   switch (format) {
   case TFormat::Png:
     return PngLooksLoadable(file, maxTextureSize, cost);

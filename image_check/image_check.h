@@ -7,11 +7,14 @@
 // ones. The file is read as the decoder will read it: PNG and JPEG headers through libpng and
 // libjpeg, the libraries DevIL decodes with. Never blocks: only a regular file is opened.
 
-// What DevIL and the GL texture path spend on one image.
+// What loading one image through DevIL, ILUT and the GL takes, as measured for each kind of image
+// (image_budget.cpp has the figures).
 struct TImageCost {
-  uint64_t Pixels = 0;     // converted, copied and uploaded once each
-  uint64_t Bytes = 0;      // the file, the decoded image as DevIL keeps it, libjpeg's coefficients
-  uint64_t BlockScans = 0; // JPEG: blocks decoded summed over the scans, each pass a block costs
+  uint64_t Pixels = 0;
+  uint64_t ImageBytes = 0;   // DevIL's image, which stays until the next load replaces it
+  uint64_t TextureBytes = 0; // the texture the GL keeps, which stays
+  uint64_t PeakBytes = 0;    // all the load holds at its peak, the image and texture included
+  uint64_t Nanoseconds = 0;  // the load, and the check's own decoding
 };
 
 // True when the file may be handed to DevIL: its extension (png, jpg, jpeg or tga, in any case:
@@ -22,14 +25,17 @@ bool ImageFileLooksLoadable(const char *path, int maxTextureSize);
 // The same check, telling what loading the file takes when it passes.
 bool CheckImageFile(const char *path, int maxTextureSize, TImageCost &cost);
 
-// The five images of the scene together: each must pass ImageFileLooksLoadable, and together
-// they may take no more than a few seconds and about a gigabyte beyond what a real set of images
-// (a 16384x8192 Earth map and an 8192x4096 sky) needs.
+// The five images of the scene, loaded one after another: each must pass ImageFileLooksLoadable,
+// and together they may take no more than about 9 s, and at no load more than 1.25 GiB: what the
+// loads before it keep (their textures, the last one's DevIL image) and its own peak. A real set
+// of images (a 16384x8192 Earth map and an 8192x4096 sky) fits.
 class TImageBudget {
 public:
   // True when the file passes and its cost fits in what is left, which it then takes.
   bool Admit(const char *path, int maxTextureSize);
 
 private:
-  TImageCost Spent;
+  uint64_t Textures = 0;  // the textures of the images admitted so far
+  uint64_t LastImage = 0; // DevIL's image of the last one
+  uint64_t Nanoseconds = 0;
 };

@@ -134,10 +134,11 @@ uint64_t BlocksOfScan(const TJpegHeader &header, const uint8_t *scanHeader, size
 // lengths. Stops at EOI or at the end of the file, which libjpeg takes as EOI. Every segment on
 // the way must lie wholly within the file: DevIL's source skips a segment libjpeg passes over
 // (APPn, COM) by reading on, and at the end of the file it loops for ever. The number of scans,
-// or 0 when there are more than MaxJpegScans or a segment is cut short.
-int CountJpegScans(TReader &file, const TJpegHeader &header, TImageCost &cost) {
+// or 0 when there are more than MaxJpegScans or a segment is cut short; blockScans gets the
+// blocks the scans decode, summed.
+int CountJpegScans(TReader &file, const TJpegHeader &header, uint64_t &blockScans) {
   int scans = 1;
-  cost.BlockScans = header.FirstScanBlocks;
+  blockScans = header.FirstScanBlocks;
   for (uint64_t offset = header.FirstScanData;;) {
     size_t n = 0;
     const uint8_t *bytes = file.SpanFrom(offset, n);
@@ -169,7 +170,7 @@ int CountJpegScans(TReader &file, const TJpegHeader &header, TImageCost &cost) {
       const size_t read = std::min<size_t>(length, sizeof segment);
       if (read < 3 || !file.Read(offset, segment, read))
         return 0;
-      cost.BlockScans += BlocksOfScan(header, segment + 2, read - 2);
+      blockScans += BlocksOfScan(header, segment + 2, read - 2);
     }
     offset += length;
   }
@@ -182,12 +183,15 @@ int CountJpegScans(TReader &file, const TJpegHeader &header, TImageCost &cost) {
 
 bool JpegLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   TJpegHeader h;
-  if (!ReadJpegHeader(file, h) || (h.Components != 1 && h.Components != 3) || h.AdobeYcck ||
-      !SizeFits(h.Width, h.Height, unsigned(h.Components), maxTextureSize, cost))
+  if (!ReadJpegHeader(file, h) || (h.Components != 1 && h.Components != 3) || h.AdobeYcck)
     return false;
-  const int scans = CountJpegScans(file, h, cost);
+  TLoadShape shape;
+  shape.Decoder = TLoadShape::Jpeg;
+  shape.ImageBytes = unsigned(h.Components);
+  shape.TextureBytes = h.Components == 1 ? 1 : 4;
+  const int scans = CountJpegScans(file, h, shape.BlockScans);
   if (scans > 1)
     for (const TJpegComponent &c : h.Blocks)
-      cost.Bytes += c.Blocks * sizeof(JBLOCK);
-  return scans > 0;
+      shape.DecoderBytes += c.Blocks * sizeof(JBLOCK);
+  return scans > 0 && SizeFits(h.Width, h.Height, shape, maxTextureSize, cost);
 }

@@ -27,7 +27,8 @@ struct TPngHeader {
   png_uint_32 Width = 0, Height = 0;
   int BitDepth = 0, ColourType = 0;
   bool Transparency = false;
-  uint64_t FirstIdat = 0; // the offset of the first IDAT chunk
+  bool IndicesChecked = false; // the rows were decoded to check a palette image's indices
+  uint64_t FirstIdat = 0;      // the offset of the first IDAT chunk
   int CompressedTexts = 0;
 };
 
@@ -71,16 +72,17 @@ void LimitPngAllocations(png_structp png, uint64_t fileSize, int maxTextureSize)
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ChunksReadWhole, 5);
 }
 
-// True when every index of the palette image's rows lies within its PLTE: DevIL's palette
-// conversion looks any other index up past the end of the palette. Only needed when the bit
-// depth allows more indices than PLTE has entries. Decodes every row with libpng, one at a time.
-bool PaletteIndicesFit(png_structp png, png_infop info, std::vector<png_byte> &row) {
+// The number of entries of the palette image's PLTE.
+int PaletteEntries(png_structp png, png_infop info) {
   png_colorp palette = nullptr;
   int entries = 0;
   png_get_PLTE(png, info, &palette, &entries);
-  const int depth = png_get_bit_depth(png, info);
-  if (entries >= (1 << depth))
-    return true;
+  return entries;
+}
+
+// True when every index of the palette image's rows is below entries. Decodes the rows with
+// libpng, one at a time.
+bool IndicesWithin(png_structp png, png_infop info, int entries, std::vector<png_byte> &row) {
   png_set_packing(png); // an index a byte
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
@@ -124,7 +126,14 @@ bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
   header.Transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   header.FirstIdat = input.Offset - 8; // libpng stops after the first IDAT's length and type
   header.CompressedTexts = input.CompressedTexts;
-  const bool fit = header.ColourType != PNG_COLOR_TYPE_PALETTE || PaletteIndicesFit(png, info, row);
+  bool fit = true;
+  if (header.ColourType == PNG_COLOR_TYPE_PALETTE) {
+    // DevIL's palette conversion looks an index past PLTE up past the end of the palette; only a
+    // bit depth that allows more indices than PLTE has entries needs the rows.
+    const int entries = PaletteEntries(png, info);
+    header.IndicesChecked = entries < (1 << header.BitDepth);
+    fit = !header.IndicesChecked || IndicesWithin(png, info, entries, row);
+  }
   png_destroy_read_struct(&png, &info, nullptr);
   return fit;
 }
@@ -150,8 +159,25 @@ bool PngChunksAfterHeaderFit(TReader &file, uint64_t offset, int &compressedText
   return true;
 }
 
-// PNG: DevIL keeps 16-bit samples as 16 bits, and a palette as indices that ILUT turns into RGB,
-// or RGBA with tRNS; these count as the larger image.
+// PNG: DevIL keeps a palette image as indices, a byte each, which ILUT turns into RGB, or RGBA
+// with tRNS; other images as their samples, 16 bits as 16 bits, tRNS as an alpha channel.
+TLoadShape PngShape(const TPngHeader &h, uint64_t pixels) {
+  TLoadShape shape;
+  shape.Decoder = TLoadShape::Png;
+  const bool colour = h.ColourType & PNG_COLOR_MASK_COLOR;
+  const bool alpha = (h.ColourType & PNG_COLOR_MASK_ALPHA) || h.Transparency;
+  const unsigned channels = (colour ? 3 : 1) + alpha;
+  shape.TextureBytes = colour ? 4 : channels;
+  if (h.ColourType == PNG_COLOR_TYPE_PALETTE) {
+    shape.ImageBytes = 1;
+    shape.ConvertedBytes = channels;
+    shape.CheckedPixels = h.IndicesChecked ? pixels : 0;
+  } else {
+    shape.ImageBytes = channels * (h.BitDepth == 16 ? 2 : 1);
+  }
+  return shape;
+}
+
 } // namespace
 
 bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
@@ -160,8 +186,6 @@ bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
       !PngChunksAfterHeaderFit(file, h.FirstIdat, h.CompressedTexts) ||
       h.CompressedTexts > MaxCompressedTexts)
     return false;
-  const bool alpha = h.ColourType & PNG_COLOR_MASK_ALPHA;
-  const unsigned channels =
-      (h.ColourType & PNG_COLOR_MASK_COLOR ? 3 : 1) + alpha + (h.Transparency && !alpha);
-  return SizeFits(h.Width, h.Height, channels * (h.BitDepth == 16 ? 2 : 1), maxTextureSize, cost);
+  return SizeFits(h.Width, h.Height, PngShape(h, uint64_t(h.Width) * h.Height), maxTextureSize,
+                  cost);
 }

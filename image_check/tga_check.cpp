@@ -14,7 +14,8 @@ namespace {
 //   16-bit grey+alpha as stripes), with no colour map (DevIL reads one as the first pixels);
 // - data for every pixel, uncompressed or as run-length packets (DevIL reports a file cut short
 //   as loaded, with pixels it never read).
-// DevIL keeps 3 bytes a pixel for 15 and 16 bits; ILUT gives colour-mapped pixels the map's size.
+// DevIL keeps 3 bytes a pixel for 15 and 16 bits, and colour-mapped pixels as indices, which ILUT
+// turns into copies of the map's entries.
 // DevIL keeps the header's fields in its own types; those of them it computes with are checked in
 // those types. The colour map's length is a signed 16-bit field: from 32768 on it is negative, and
 // the palette's size computed from it wraps to about 4 GiB. (The first entry's number, also
@@ -35,22 +36,26 @@ public:
     PixelBytes = (bits + 7) / 8;
     const bool trueColour = type == 2 || type == 10, grey = type == 3 || type == 11;
     const uint64_t mapBytes = mapType == 1 ? uint64_t(mapLength) * ((entryBits + 7) / 8) : 0;
-    unsigned keptBytes = PixelBytes;
+    TLoadShape shape;
+    shape.Decoder = type >= 9 ? TLoadShape::TgaRle : TLoadShape::Tga;
+    shape.ImageBytes = PixelBytes;
+    shape.TextureBytes = grey ? 1 : 4;
     if (ColourMapped) {
       if (mapType != 1 || bits != 8 || firstEntry != 0 || mapLength == 0 ||
           (entryBits != 24 && entryBits != 32))
         return false;
-      keptBytes = entryBits / 8;
+      shape.ConvertedBytes = entryBits / 8;
     } else if (trueColour) {
       if (mapType > 1 || mapBytes > 0 || (bits != 15 && bits != 16 && bits != 24 && bits != 32) ||
           (bits <= 16 && alphaBits > 0))
         return false;
-      keptBytes = bits <= 16 ? 3 : PixelBytes;
+      shape.Widened = bits <= 16;
+      shape.ImageBytes = shape.Widened ? 3 : PixelBytes;
     } else if (!grey || mapType > 1 || mapBytes > 0 || bits != 8) {
       return false;
     }
     const uint64_t width = Le16(h + 12), height = Le16(h + 14);
-    if (!SizeFits(width, height, keptBytes, maxTextureSize, cost))
+    if (!SizeFits(width, height, shape, maxTextureSize, cost))
       return false;
     const uint64_t data = 18 + idLength + mapBytes;
     return type >= 9 ? PacketsFit(file, data, cost.Pixels) : PixelsFit(file, data, cost.Pixels);

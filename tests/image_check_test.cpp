@@ -1,22 +1,14 @@
+#include "check_peak.h"
 #include "image_check.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -309,7 +301,7 @@ std::string RandomBytes(size_t n) {
 // ---- Cases.
 
 struct TCase {
-  enum THow { Write, Nothing, Directory, Symlink };
+  enum THow { Write, Nothing, Directory };
   std::string Name, File, Bytes;
   int MaxTextureSize = MaxTexture;
   THow How = Write;
@@ -324,8 +316,8 @@ TCase File(std::string name, std::string file, std::string bytes, int maxTexture
   return {std::move(name), std::move(file), std::move(bytes), maxTexture};
 }
 
-TCase Special(std::string name, std::string file, TCase::THow how, std::string target = "") {
-  return {std::move(name), std::move(file), std::move(target), MaxTexture, how};
+TCase Special(std::string name, std::string file, TCase::THow how) {
+  return {std::move(name), std::move(file), "", MaxTexture, how};
 }
 
 TCase Extended(std::string name, std::string file, std::string bytes, uint64_t size) {
@@ -354,7 +346,10 @@ std::vector<TCase> RejectedCases() {
   zTextsAfter.AfterImage = PngTexts("zTXt", MaxCompressedTexts + 1);
   textsAround.BeforeImage = PngTexts("zTXt", MaxCompressedTexts / 2 + 1);
   textsAround.AfterImage = PngTexts("iTXt", MaxCompressedTexts / 2);
-  TPng wraps{32768, 16384, 1, 16};
+  TPng wraps{32768, 16384, 1, 16}, paletteWraps{32768, 32768, 1};
+  paletteWraps.ColourType = 3; // ILUT's RGBA copy of its indices is 4 GiB
+  paletteWraps.BeforeImage =
+      PngChunk("PLTE", std::string(3 * 256, '\x40')) + PngChunk("tRNS", std::string(256, '\x80'));
   TJpeg cmyk{0xc0, 64, 32}, ycck{0xc0, 64, 32}, four{0xc0, 64, 32}, threeYcck{0xc0, 64, 32};
   cmyk.Components = ycck.Components = four.Components = 4;
   cmyk.AdobeTransform = 0;
@@ -378,8 +373,6 @@ std::vector<TCase> RejectedCases() {
       Special("Missing", "missing.png", TCase::Nothing),
       Special("Directory", "dir.png", TCase::Directory),
       File("ZeroBytes", "empty.png", ""),
-      Special("DevZero", "/dev/zero", TCase::Nothing),
-      Special("SymlinkToDevZero", "zero.tga", TCase::Symlink, "/dev/zero"),
       // The extension picks the decoder; only PNG, JPEG and TGA are allowed.
       File("PngNamedJpg", "png.jpg", png),
       File("JpegNamedPng", "jpeg.png", jpeg),
@@ -453,6 +446,8 @@ std::vector<TCase> RejectedCases() {
       File("PngWiderThanMaxTexture", "wide.png", TPng{17, 16}.Bytes(), 16),
       File("PngZeroHeight", "flat.png", TPng{16, 0}.Bytes()),
       File("Png16BitRgba32768x16384Of4GiB", "wrap.png", wraps.Bytes(), 32768),
+      File("PngPaletteWithTrns32768SquaredConvertedTo4GiB", "palwrap.png", paletteWraps.Bytes(),
+           32768),
       File(
           "Jpeg60000x60000", "huge.jpg",
           [] {
@@ -549,10 +544,8 @@ std::vector<TCase> AcceptedCases() {
   };
 }
 
-// Makes the case's file in dir (an absolute name is used as it is) and returns its path.
+// Makes the case's file in dir and returns its path.
 std::string MakeFixture(const TCase &c, const fs::path &dir) {
-  if (!c.File.empty() && c.File[0] == '/')
-    return c.File;
   const fs::path path = dir / c.File;
   switch (c.How) {
   case TCase::Write: {
@@ -563,9 +556,6 @@ std::string MakeFixture(const TCase &c, const fs::path &dir) {
   }
   case TCase::Directory:
     fs::create_directory(path);
-    break;
-  case TCase::Symlink:
-    fs::create_symlink(c.Bytes, path);
     break;
   case TCase::Nothing:
     break;
@@ -603,32 +593,6 @@ auto CaseName = [](const testing::TestParamInfo<TCase> &info) { return info.para
 INSTANTIATE_TEST_SUITE_P(Cases, Rejected, testing::ValuesIn(RejectedCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Cases, Accepted, testing::ValuesIn(AcceptedCases()), CaseName);
 
-// A FIFO with no writer would block open() for ever: the check must refuse it at once.
-TEST_F(TempDirTest, FifoIsRefusedWithoutBlocking) {
-  const std::string path = (Dir / "fifo.png").string();
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  auto result = std::make_shared<std::promise<bool>>();
-  std::future<bool> done = result->get_future();
-  // Detached, so that a check stuck in open() fails this test instead of hanging the run.
-  std::thread([result, path] {
-    result->set_value(ImageFileLooksLoadable(path.c_str(), 64));
-  }).detach();
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "blocked";
-  EXPECT_FALSE(done.get());
-}
-
-// The peak resident size of a child process that checks the file, in KiB.
-long CheckPeakKiB(const std::string &path) {
-  const pid_t child = fork();
-  if (child == 0)
-    _exit(ImageFileLooksLoadable(path.c_str(), MaxTexture) ? 0 : 1);
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
-    return -1;
-  return usage.ru_maxrss;
-}
-
 class ChunkDeclaringMoreThanTheFile : public TempDirTest,
                                       public testing::WithParamInterface<std::string> {};
 
@@ -639,7 +603,7 @@ TEST_P(ChunkDeclaringMoreThanTheFile, IsRefusedWithoutAllocatingItsLength) {
   const std::string path = MakeFixture(
       File("declaring", "declaring.png", PngEndingInChunkDeclaring(GetParam(), 0x7fffffff)), Dir);
   EXPECT_FALSE(ImageFileLooksLoadable(path.c_str(), MaxTexture));
-  const long baseline = CheckPeakKiB(small), peak = CheckPeakKiB(path);
+  const long baseline = CheckPeakKiB(small, MaxTexture), peak = CheckPeakKiB(path, MaxTexture);
   ASSERT_GT(baseline, 0);
   EXPECT_LT(peak, baseline + 64 * 1024) << "KiB at the peak";
 }
@@ -674,9 +638,10 @@ TEST_F(Budget, TakesALargeRealSet) {
             (std::vector<bool>{true, true, true, true, true}));
 }
 
-// Each 8192x8000 RGBA image is within its own limits; four of them are too many pixels to
-// convert and upload in a few seconds. A refused image takes nothing from the budget.
-TEST_F(Budget, RefusesTooManyPixelsTogether) {
+// Each 8192x8000 RGBA image is within its own limits. The loads before the fourth keep three
+// textures and the third's DevIL image, 250 MiB each; the fourth's own peak, its image and
+// texture, would pass 1.25 GiB. A refused image takes nothing from the budget.
+TEST_F(Budget, RefusesALoadWhosePeakOnWhatTheLoadsBeforeKeepIsTooMuch) {
   const std::string square = Tga(10, 32, 8192, 8000);
   EXPECT_EQ(Admit({{"1.tga", square},
                    {"2.tga", square},
@@ -686,20 +651,51 @@ TEST_F(Budget, RefusesTooManyPixelsTogether) {
             (std::vector<bool>{true, true, true, false, true}));
 }
 
-// DevIL keeps 8 bytes a pixel of a 16-bit RGBA PNG: 1 GiB for 16384x8192, 256 MiB for 8192x4096.
-TEST_F(Budget, RefusesTooManyBytesTogether) {
-  const std::string map = TPng{16384, 8192, 1, 16}.Bytes(), sky = TPng{8192, 4096, 1, 16}.Bytes();
-  EXPECT_EQ(Admit({{"earth.png", map}, {"sky1.png", sky}, {"sky2.png", sky}}),
-            (std::vector<bool>{true, true, false}));
+TPng PalettePngOf(uint32_t width, uint32_t height, bool transparency) {
+  TPng png{width, height, 1};
+  png.ColourType = 3;
+  png.BeforeImage = PngChunk("PLTE", std::string(3 * 256, '\x40')) +
+                    (transparency ? PngChunk("tRNS", std::string(256, '\x80')) : "");
+  return png;
 }
 
-// Each scan passes over its components' blocks: two 4096x4096 grey JPEGs of the most scans.
+// Single images whose load alone passes the peak: DevIL's image with ILUT's RGBA copy and the
+// texture (palette+tRNS PNG, colour-mapped TGA of 32-bit entries: 9 bytes a pixel), a 16-bit
+// RGBA PNG flipped into a second copy of its 8 bytes a pixel. Each, loaded as the first image,
+// took 1.8 to 3.2 GB. Smaller images of the same kinds fit.
+TEST_F(Budget, RefusesASingleLoadOverThePeakAndTakesSmallerOnesOfItsKind) {
+  const std::string colourMapped = WithColourMap(Tga(9, 8, 16384, 12150), 256, 32);
+  const std::vector<std::pair<std::string, std::string>> over = {
+      {"palette.png", PalettePngOf(16384, 12147, true).Bytes()},
+      {"deep.png", TPng{16384, 12276, 1, 16}.Bytes()},
+      {"mapped.tga", colourMapped}};
+  for (const auto &file : over)
+    EXPECT_EQ(Admit({file}), std::vector<bool>{false}) << file.first;
+  const std::vector<std::pair<std::string, std::string>> under = {
+      {"palette.png", PalettePngOf(16384, 8192, true).Bytes()},
+      {"deep.png", TPng{8192, 8192, 1, 16}.Bytes()},
+      {"mapped.tga", WithColourMap(Tga(9, 8, 16384, 8192), 256, 32)}};
+  for (const auto &file : under)
+    EXPECT_EQ(Admit({file}), std::vector<bool>{true}) << file.first;
+}
+
+// A 16-bit RGBA PNG of 8192x8192 takes DevIL about 7 s: a second image of the kind, however
+// small its memory, would pass the time.
+TEST_F(Budget, RefusesTooMuchTimeTogether) {
+  EXPECT_EQ(Admit({{"1.png", TPng{8192, 8192, 1, 16}.Bytes()},
+                   {"2.png", TPng{4096, 4096, 1, 16}.Bytes()},
+                   {"3.png", TPng{16, 16}.Bytes()}}),
+            (std::vector<bool>{true, false, true}));
+}
+
+// Each scan passes over its components' blocks: 4096x4096 grey JPEGs of the most scans, about
+// 3 s each at the cost a block-scan of real content takes.
 TEST_F(Budget, RefusesTooManyScansOverLargeImagesTogether) {
   TJpeg jpeg{0xc2, 4096, 4096};
   jpeg.Components = 1;
   jpeg.Scans = MaxJpegScans;
-  EXPECT_EQ(Admit({{"1.jpg", jpeg.Bytes()}, {"2.jpg", jpeg.Bytes()}}),
-            (std::vector<bool>{true, false}));
+  EXPECT_EQ(Admit({{"1.jpg", jpeg.Bytes()}, {"2.jpg", jpeg.Bytes()}, {"3.jpg", jpeg.Bytes()}}),
+            (std::vector<bool>{true, true, false}));
 }
 
 } // namespace

@@ -1,16 +1,22 @@
 #include "test_files.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 std::string MakeTemporaryDirectory(const std::string &prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-  if (!mkdtemp(pattern.data()))
-    return {};
-  return pattern;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path temporary = fs::temp_directory_path(error);
+  std::random_device random;
+  // Making a directory fails when the name exists, so a name once made is this call's alone.
+  for (int attempt = 0; !error && attempt < 100; ++attempt) {
+    const fs::path path = temporary / (prefix + std::to_string(random()));
+    if (fs::create_directory(path, error))
+      return path.string();
+  }
+  return {};
 }
 
 std::string ReadFile(const std::string &path) {

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -375,6 +377,76 @@ std::vector<uint8_t> PngWithIndicesPastPlte() {
   return png;
 }
 
+// A zlib stream of n zero bytes.
+std::vector<uint8_t> ZlibZeros(uint64_t n) {
+  z_stream stream{};
+  deflateInit(&stream, Z_BEST_SPEED);
+  std::vector<uint8_t> zeros(1 << 20, 0), out;
+  std::vector<uint8_t> piece(1 << 16);
+  for (int flush = Z_NO_FLUSH; flush != Z_FINISH;) {
+    const uint64_t now = std::min<uint64_t>(n, zeros.size());
+    n -= now;
+    flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+    stream.next_in = zeros.data();
+    stream.avail_in = uInt(now);
+    do {
+      stream.next_out = piece.data();
+      stream.avail_out = uInt(piece.size());
+      deflate(&stream, flush);
+      out.insert(out.end(), piece.data(), stream.next_out);
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+// A PNG of width x height zero pixels, 8 or 16 bits a sample, of the colour type, with the given
+// chunks before its image data.
+std::vector<uint8_t>
+ZeroPng(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType,
+        const std::vector<std::pair<const char *, std::vector<uint8_t>>> &chunks) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<uint8_t> ihdr(13, 0);
+  PutBe32(ihdr, 0, width);
+  PutBe32(ihdr, 4, height);
+  ihdr[8] = depth;
+  ihdr[9] = colourType;
+  AppendPngChunk(png, "IHDR", ihdr);
+  for (const auto &[type, data] : chunks)
+    AppendPngChunk(png, type, data);
+  const uint64_t channels = colourType == 6 ? 4 : colourType == 2 ? 3 : 1;
+  AppendPngChunk(png, "IDAT", ZlibZeros((1 + width * channels * depth / 8) * uint64_t(height)));
+  AppendPngChunk(png, "IEND", {});
+  return png;
+}
+
+// 16384x12147 palette indices with tRNS, 195 KB: DevIL's indices, ILUT's RGBA copy and the
+// texture together took 1.8 GB.
+std::vector<uint8_t> LargePalettePngWithTransparency() {
+  return ZeroPng(
+      16384, 12147, 8, 3,
+      {{"PLTE", std::vector<uint8_t>(3 * 256, 0x40)}, {"tRNS", std::vector<uint8_t>(256, 0x80)}});
+}
+
+// 16384x12276 16-bit RGBA, 1.5 MB: DevIL's image and ILUT's flipped copy took 3.2 GB.
+std::vector<uint8_t> Large16BitRgbaPng() {
+  return ZeroPng(16384, 12276, 16, 6, {});
+}
+
+// 16384x12150 run-length encoded indices into a map of 256 32-bit entries, 3.1 MB: DevIL's
+// indices, ILUT's RGBA copy and the texture together took 1.8 GB.
+std::vector<uint8_t> LargeColourMappedRleTga() {
+  constexpr uint16_t Width = 16384, Height = 12150;
+  std::vector<uint8_t> tga = TgaHeader(9, Width, Height, 8);
+  tga[1] = 1;
+  tga[6] = 1; // 256 entries
+  tga[7] = 32;
+  tga.resize(tga.size() + 256 * 4, 0x40);
+  for (uint64_t packet = 0; packet < uint64_t(Width) * Height / 128; ++packet)
+    tga.insert(tga.end(), {0xff, 0x00});
+  return tga;
+}
+
 // The atmosphere image with an empty iTXt chunk after its IHDR.
 std::vector<uint8_t> PngWithEmptyItxt() {
   const std::vector<uint8_t> real = RepositoryImage("atmosphere.png");
@@ -449,7 +521,11 @@ INSTANTIATE_TEST_SUITE_P(
         TBadImageCase{"JpegEndingInCommentLengthAfterScan", "earth.jpg",
                       WriteBytes(JpegEndingInCommentLength)},
         TBadImageCase{"TgaWithColourMapOf32768", "sky.tga", WriteBytes(TgaWithColourMapOf32768)},
-        TBadImageCase{"PngWithIndicesPastPlte", "sun.png", WriteBytes(PngWithIndicesPastPlte)}),
+        TBadImageCase{"PngWithIndicesPastPlte", "sun.png", WriteBytes(PngWithIndicesPastPlte)},
+        TBadImageCase{"LargePalettePngWithTransparency", "atmosphere.png",
+                      WriteBytes(LargePalettePngWithTransparency)},
+        TBadImageCase{"Large16BitRgbaPng", "atmosphere.png", WriteBytes(Large16BitRgbaPng)},
+        TBadImageCase{"LargeColourMappedRleTga", "sky.tga", WriteBytes(LargeColourMappedRleTga)}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 struct TGoodImageCase {

@@ -32,7 +32,13 @@ bool ShowsFrame(const TPicture &picture) {
 
 TEarthDemoRun::TEarthDemoRun(const std::string &program, TXServer &server,
                              const std::string &workDir)
-    : Demo({program}, workDir, server.Name()) {
-  if (server.WaitForTopWindow(10s))
-    FirstFrame = server.SettledPicture(ShowsFrame);
+    : TEarthDemoRun({program}, server, workDir, {}, 15s) {}
+
+TEarthDemoRun::TEarthDemoRun(const std::vector<std::string> &command, TXServer &server,
+                             const std::string &workDir,
+                             const std::vector<std::string> &extraEnvironment,
+                             std::chrono::milliseconds startTimeout)
+    : Demo(command, workDir, server.Name(), extraEnvironment) {
+  if (server.WaitForTopWindow(startTimeout))
+    FirstFrame = server.SettledPicture(ShowsFrame, startTimeout);
 }

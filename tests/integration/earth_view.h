@@ -4,6 +4,8 @@
 #include "process.h"
 #include "x_server.h"
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 // Where the Earth shows in a screenshot: the globe (radius 1) stays centred 5 in
@@ -32,6 +34,12 @@ double FarBrightness(const TPicture &picture);
 // The demo (program) started in workDir on server, with its first settled frame.
 struct TEarthDemoRun {
   TEarthDemoRun(const std::string &program, TXServer &server, const std::string &workDir);
+  // The same for a demo that a command of its own starts with extra environment entries, such as
+  // a Windows program under Wine, which may take up to startTimeout to show its window and again
+  // to draw its first frame.
+  TEarthDemoRun(const std::vector<std::string> &command, TXServer &server,
+                const std::string &workDir, const std::vector<std::string> &extraEnvironment,
+                std::chrono::milliseconds startTimeout);
 
   TProcess Demo;
   TPicture FirstFrame;

@@ -1,5 +1,6 @@
 #include "work_dir.h"
 
+#include "process.h"
 #include "test_files.h"
 
 #include <filesystem>
@@ -11,8 +12,7 @@ namespace fs = std::filesystem;
 const std::vector<std::string> ImageNames = {"atmosphere.png", "earth.jpg", "sun.png", "shine.png",
                                              "sky.tga"};
 
-TWorkDir::TWorkDir() {
-  Root = MakeTemporaryDirectory("earth-run-");
+TWorkDir::TWorkDir() : Temporary(MakeTemporaryDirectory("earth-run-")), Root(Temporary) {
   if (Root.empty())
     return;
   fs::create_directory(Root + "/data");
@@ -20,10 +20,19 @@ TWorkDir::TWorkDir() {
     fs::copy_file(fs::path(DATA_DIR) / name, DataFile(name));
 }
 
+TWorkDir::TWorkDir(const std::string &zipArchive, const std::string &folder)
+    : Temporary(MakeTemporaryDirectory("earth-unzipped-")) {
+  if (Temporary.empty())
+    return;
+  const TToolResult unzip = RunTool({"unzip", "-q", zipArchive, "-d", Temporary}, "");
+  if (unzip.Outcome == "exit code 0" && fs::is_directory(Temporary + "/" + folder))
+    Root = Temporary + "/" + folder;
+}
+
 TWorkDir::~TWorkDir() {
   std::error_code ignored;
-  if (!Root.empty())
-    fs::remove_all(Root, ignored);
+  if (!Temporary.empty())
+    fs::remove_all(Temporary, ignored);
 }
 
 std::string TWorkDir::DataFile(const std::string &name) const {

@@ -13,6 +13,9 @@ extern const std::vector<std::string> ImageNames;
 class TWorkDir {
 public:
   TWorkDir();
+  // The folder called folder in a zip archive unpacked into a new temporary directory, as a user
+  // unpacks a downloaded package. Path() is empty when the archive could not be unpacked.
+  TWorkDir(const std::string &zipArchive, const std::string &folder);
   ~TWorkDir();
   TWorkDir(const TWorkDir &) = delete;
   TWorkDir &operator=(const TWorkDir &) = delete;
@@ -24,6 +27,7 @@ public:
   void Write(const std::string &name, const std::vector<uint8_t> &bytes) const;
 
 private:
+  std::string Temporary; // the directory removed at the end
   std::string Root;
 };
 

@@ -123,6 +123,26 @@ bool TXServer::StartServer(int width, int height, TRootColour root) {
 }
 
 TWindow TXServer::WaitForTopWindow(std::chrono::milliseconds timeout) {
+  return WaitForTopWindowThat([](TWindow) { return true; }, timeout);
+}
+
+TWindow TXServer::WaitForTopWindowOfClass(const std::string &instance,
+                                          std::chrono::milliseconds timeout) {
+  return WaitForTopWindowThat(
+      [&](TWindow window) {
+        XClassHint hint{};
+        if (!XGetClassHint(Connection, window, &hint))
+          return false;
+        const bool named = hint.res_name && instance == hint.res_name;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        return named;
+      },
+      timeout);
+}
+
+TWindow TXServer::WaitForTopWindowThat(const std::function<bool(TWindow)> &accepts,
+                                       std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     Window root, parent, *children = nullptr;
@@ -130,7 +150,7 @@ TWindow TXServer::WaitForTopWindow(std::chrono::milliseconds timeout) {
     Window found = 0;
     if (XQueryTree(Connection, DefaultRootWindow(Connection), &root, &parent, &children, &count)) {
       for (unsigned i = 0; i < count && !found; ++i)
-        if (IsViewableOutputWindow(Connection, children[i]))
+        if (IsViewableOutputWindow(Connection, children[i]) && accepts(children[i]))
           found = children[i];
       XFree(children);
     }

@@ -56,6 +56,9 @@ public:
 
   // The first viewable top-level window, once a program has mapped one; 0 after timeout.
   TWindow WaitForTopWindow(std::chrono::milliseconds timeout);
+  // The same for the first one whose WM_CLASS has the instance name given, where other programs
+  // map windows of their own too (Wine maps a 1x1 window of its own).
+  TWindow WaitForTopWindowOfClass(const std::string &instance, std::chrono::milliseconds timeout);
   TPlacement PlacementOf(TWindow window);
   // The whole screen, as the root window shows it.
   TPicture Screenshot();
@@ -71,6 +74,8 @@ public:
 
 private:
   bool StartServer(int width, int height, TRootColour root);
+  TWindow WaitForTopWindowThat(const std::function<bool(TWindow)> &accepts,
+                               std::chrono::milliseconds timeout);
 
   pid_t ServerPid = -1;
   std::string DisplayName;

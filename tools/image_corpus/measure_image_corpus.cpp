@@ -6,13 +6,13 @@
 // check and truth disagree. The truth is cached per file content in CORPUS/truth.tsv, so a run
 // with another check only re-runs the check.
 //
-// Usage: measure-image-corpus CORPUS_DIR   (needs an X display: run it under xvfb-run)
+// Usage: measure-image-corpus [--windows PROBE_EXE] CORPUS_DIR   (needs an X display: run it under
+// xvfb-run). With --windows the image library and the check are those of the Windows build: each
+// file is loaded by the Windows probe (windows_probe.cpp) under Wine, which also answers the
+// check, and the truth is cached in CORPUS/truth-windows.tsv.
 
 #include "image_check.h"
-
-#include <GL/freeglut.h>
-#include <IL/il.h>
-#include <IL/ilut.h>
+#include "texture_load.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -50,6 +50,9 @@ constexpr int ChildTimeoutSeconds = 30;
 constexpr uint64_t ChildAddressSpaceBytes = uint64_t(6) << 30;
 constexpr char TrapMessage[] = "allocation failed under the memory cap";
 constexpr char CacheName[] = "truth.tsv";
+constexpr char WindowsCacheName[] = "truth-windows.tsv";
+// Runs the Windows probe: the Wine loader, from WINE when set.
+constexpr char DefaultWine[] = "/usr/lib/wine/wine64";
 
 using TPixels = std::vector<uint8_t>; // RGBA, top row first
 
@@ -92,98 +95,45 @@ uint64_t ReadStatusKiB(const char *field) {
   return 0;
 }
 
-void WriteAll(int fd, const void *data, size_t size) {
-  const char *p = static_cast<const char *>(data);
-  while (size) {
-    const ssize_t n = write(fd, p, size);
-    if (n <= 0)
-      _exit(3);
-    p += n;
-    size -= size_t(n);
-  }
-}
-
-std::string FormatName(ILint format) {
-  static const struct {
-    ILint Format;
-    const char *Name;
-  } Names[] = {
-      {IL_COLOUR_INDEX, "index"}, {IL_RGB, "RGB"},     {IL_RGBA, "RGBA"},          {IL_BGR, "BGR"},
-      {IL_BGRA, "BGRA"},          {IL_LUMINANCE, "L"}, {IL_LUMINANCE_ALPHA, "LA"}, {IL_ALPHA, "A"}};
-  for (const auto &entry : Names)
-    if (entry.Format == format)
-      return entry.Name;
-  return "format" + std::to_string(format);
-}
-
-// glGetTexImage returns a luminance texture's L in red alone and an intensity texture's I in red
-// alone; drawing samples them as (L, L, L, A) and (I, I, I, I). Makes the pixels what is drawn.
-void SampleAsDrawn(TPixels &rgba) {
-  GLint luminance = 0, intensity = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_LUMINANCE_SIZE, &luminance);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTENSITY_SIZE, &intensity);
-  if (!luminance && !intensity)
-    return;
-  for (size_t i = 0; i < rgba.size(); i += 4) {
-    rgba[i + 1] = rgba[i + 2] = rgba[i];
-    if (intensity)
-      rgba[i + 3] = rgba[i];
-  }
-}
-
-// The child: a GL context as the demo makes it, then the demo's load, then the texture read back.
-// Writes to out: "loaded seconds extra-bytes library-format width height", then the pixels.
+// The child on Linux: the address space capped, the peak resident size reset before the load.
 [[noreturn]] void LoadInChild(const std::string &path, int out) {
-  int argc = 1;
-  char name[] = "measure-image-corpus";
-  char *argv[] = {name, nullptr};
-  glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(64, 64);
-  glutCreateWindow(name);
-  ilInit();
-  ilutRenderer(ILUT_OPENGL);
-  ilutEnable(ILUT_OPENGL_CONV);
-
-  const uint64_t before = ReadStatusKiB("VmRSS:") * 1024;
-  rlimit cap;
-  getrlimit(RLIMIT_AS, &cap);
-  const rlimit unlimited = cap;
-  cap.rlim_cur = ReadStatusKiB("VmSize:") * 1024 + ChildAddressSpaceBytes;
-  setrlimit(RLIMIT_AS, &cap);
-  { // Resets the peak resident size, so that VmHWM below is the load's own peak.
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-  }
-  const auto start = std::chrono::steady_clock::now();
-  const GLuint texture = ilutGLLoadImage(const_cast<char *>(path.c_str()));
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const uint64_t peak = ReadStatusKiB("VmHWM:") * 1024;
-  setrlimit(RLIMIT_AS, &unlimited);
-
-  GLint width = 0, height = 0;
-  if (texture) {
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-  }
-  const std::string format = !texture ? "-"
-                                      : FormatName(ilGetInteger(IL_IMAGE_FORMAT)) + "/" +
-                                            std::to_string(ilGetInteger(IL_IMAGE_BPC) * 8) + "bit";
-  char head[256];
-  const int length = std::snprintf(head, sizeof head, "%d %.6f %llu %s %d %d\n", texture ? 1 : 0,
-                                   seconds, (unsigned long long)(peak > before ? peak - before : 0),
-                                   format.c_str(), width, height);
-  WriteAll(out, head, size_t(length));
-  if (width > 0 && height > 0) {
-    TPixels rows(size_t(width) * size_t(height) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    SampleAsDrawn(rows);
-    WriteAll(out, rows.data(), rows.size());
-  }
+  MakeDemoContext("measure-image-corpus");
+  uint64_t before = 0;
+  rlimit unlimited{};
+  const TMemoryProbe memory{[&] {
+                              before = ReadStatusKiB("VmRSS:") * 1024;
+                              rlimit cap;
+                              getrlimit(RLIMIT_AS, &cap);
+                              unlimited = cap;
+                              cap.rlim_cur =
+                                  ReadStatusKiB("VmSize:") * 1024 + ChildAddressSpaceBytes;
+                              setrlimit(RLIMIT_AS, &cap);
+                              // Resets the peak resident size, so that VmHWM after is the load's
+                              // own peak.
+                              std::ofstream clear("/proc/self/clear_refs");
+                              clear << "5";
+                            },
+                            [&] {
+                              const uint64_t peak = ReadStatusKiB("VmHWM:") * 1024;
+                              setrlimit(RLIMIT_AS, &unlimited);
+                              return peak > before ? peak - before : 0;
+                            }};
+  FILE *report = fdopen(out, "wb");
+  if (!report)
+    _exit(3);
+  LoadAndReport(path, memory, report);
   _exit(0);
+}
+
+// The child for the Windows build: the probe under Wine, which loads the file and writes the same
+// report. Wine's processes cannot take an address-space cap (Wine reserves most of the address
+// space at start), so the probe measures the load's memory itself and nothing caps it.
+[[noreturn]] void ExecWindowsProbe(const std::string &probe, const std::string &path, int out) {
+  dup2(out, STDOUT_FILENO);
+  const char *wine = std::getenv("WINE") ? std::getenv("WINE") : DefaultWine;
+  const std::string windowsPath = "Z:" + path;
+  execl(wine, wine, probe.c_str(), "load", windowsPath.c_str(), static_cast<char *>(nullptr));
+  _exit(4);
 }
 
 std::string ReadFileText(int fd, size_t limit) {
@@ -236,6 +186,9 @@ int TemporaryFile() {
   return fd;
 }
 
+// The Windows probe to load with, or empty to load in a fork of this process.
+std::string WindowsProbe;
+
 TLoad LoadWithLibrary(const std::string &path) {
   TLoad load;
   const int report = TemporaryFile(), errors = TemporaryFile();
@@ -244,6 +197,8 @@ TLoad LoadWithLibrary(const std::string &path) {
   if (child == 0) {
     dup2(errors, STDERR_FILENO);
     dup2(errors, STDOUT_FILENO);
+    if (!WindowsProbe.empty())
+      ExecWindowsProbe(WindowsProbe, path, report);
     LoadInChild(path, report);
   }
   int status = 0;
@@ -465,8 +420,8 @@ std::vector<std::string> ImageNames(const std::string &dir) {
     while (const dirent *entry = readdir(d)) {
       const std::string name = entry->d_name;
       struct stat st;
-      if (name[0] != '.' && name != CacheName && stat((dir + "/" + name).c_str(), &st) == 0 &&
-          S_ISREG(st.st_mode))
+      if (name[0] != '.' && name != CacheName && name != WindowsCacheName &&
+          stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
         names.push_back(name);
     }
     closedir(d);
@@ -518,19 +473,53 @@ void PrintReport(const std::vector<TRow> &rows) {
                     row.Name.c_str(), Figures(row.Truth).c_str(), row.Truth.Note.c_str());
 }
 
+// The Windows build's check on every file, asked of the probe under Wine in one run: the names
+// go to it one a line, a verdict comes back for each, "1" when the check admits the file.
+bool AskWindowsCheck(const std::string &dir, const std::vector<std::string> &names,
+                     std::map<std::string, bool> &admitted) {
+  char listPath[] = "/tmp/measure-image-corpus-names-XXXXXX";
+  const int listFd = mkstemp(listPath);
+  FILE *list = listFd >= 0 ? fdopen(listFd, "w") : nullptr;
+  if (!list)
+    return false;
+  for (const std::string &name : names)
+    std::fprintf(list, "%s\n", name.c_str());
+  std::fclose(list);
+  const char *wine = std::getenv("WINE") ? std::getenv("WINE") : DefaultWine;
+  const std::string command = std::string("'") + wine + "' '" + WindowsProbe + "' check 'Z:" + dir +
+                              "' <" + listPath + " 2>/dev/null";
+  FILE *verdicts = popen(command.c_str(), "r");
+  char line[16];
+  for (const std::string &name : names)
+    if (verdicts && std::fgets(line, sizeof line, verdicts))
+      admitted[name] = line[0] == '1';
+  const bool ended = verdicts && pclose(verdicts) == 0;
+  unlink(listPath);
+  return ended && admitted.size() == names.size();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+  if (argc == 4 && std::strcmp(argv[1], "--windows") == 0)
+    WindowsProbe = argv[2];
+  else if (argc != 2) {
+    std::fprintf(stderr, "usage: %s [--windows PROBE_EXE] CORPUS_DIR\n", argv[0]);
     return 2;
   }
-  const std::string dir = argv[1], cachePath = dir + "/" + CacheName;
+  const std::string dir = argv[argc - 1];
+  const std::string cachePath = dir + "/" + (WindowsProbe.empty() ? CacheName : WindowsCacheName);
   // Debian's ImageMagick policy is too tight for the corpus's largest images.
   setenv("MAGICK_CONFIGURE_PATH", IMAGEMAGICK_POLICY_DIR, 1);
   std::map<std::string, TTruth> cache = ReadCache(cachePath);
+  const std::vector<std::string> names = ImageNames(dir);
+  std::map<std::string, bool> windowsAdmitted;
+  if (!WindowsProbe.empty() && !AskWindowsCheck(dir, names, windowsAdmitted)) {
+    std::fprintf(stderr, "%s: the Windows probe gave no verdict on every file\n", argv[0]);
+    return 1;
+  }
   std::vector<TRow> rows;
-  for (const std::string &name : ImageNames(dir)) {
+  for (const std::string &name : names) {
     const std::string path = dir + "/" + name, key = ContentKey(path);
     auto cached = cache.find(key);
     if (cached == cache.end()) {
@@ -543,7 +532,9 @@ int main(int argc, char **argv) {
     }
     // The file as the program takes it when it is the first image to load: each image also has
     // to fit in what the images before it left of the budget of the five.
-    rows.push_back({name, cached->second, TImageBudget().Admit(path.c_str(), MaxTextureSize)});
+    const bool admitted = WindowsProbe.empty() ? TImageBudget().Admit(path.c_str(), MaxTextureSize)
+                                               : windowsAdmitted[name];
+    rows.push_back({name, cached->second, admitted});
   }
   PrintReport(rows);
   return 0;

@@ -1,0 +1,48 @@
+#include "window_system.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+constexpr UINT Cp1251 = 1251;
+
+std::wstring Cp1251ToUtf16(const char *text) {
+  const int length = MultiByteToWideChar(Cp1251, 0, text, -1, nullptr, 0);
+  std::wstring utf16(size_t(length > 0 ? length : 1), L'\0');
+  MultiByteToWideChar(Cp1251, 0, text, -1, utf16.data(), length);
+  return utf16;
+}
+
+HWND CurrentWindow() {
+  return WindowFromDC(wglGetCurrentDC());
+}
+
+} // namespace
+
+// GLUT's window is an ANSI window: SetWindowTextW and glutSetWindowTitle would pass the title
+// through the process's ANSI code page, which spoils it outside Cyrillic locales. The Unicode
+// default window procedure stores the UTF-16 text as it is.
+void ShowWindowTitle(const char *cp1251Title) {
+  const std::wstring title = Cp1251ToUtf16(cp1251Title);
+  DefWindowProcW(CurrentWindow(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
+}
+
+// Windows ties the window to its process and its program file by itself (the task bar groups by
+// the program's path), so there is nothing to add.
+void IdentifyWindow(const char *) {}
+
+// The window class's brush erases the window black whenever it is uncovered before the first
+// frame; painting it now covers what the screen held there.
+void GiveWindowBlackBackground() {
+  const HWND window = CurrentWindow();
+  const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(black));
+  RECT client;
+  GetClientRect(window, &client);
+  if (HDC dc = GetDC(window)) {
+    FillRect(dc, &client, black);
+    ReleaseDC(window, dc);
+  }
+}

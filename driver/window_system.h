@@ -1,0 +1,19 @@
+#pragma once
+
+// What the driver sets on its window through the window system, where GLUT's own calls fall short.
+// Each acts on the window of the current GL context. One file per window system implements them:
+// x11_window.cpp (Xlib) and win32_window.cpp (the Windows API).
+
+// Shows a Windows-1251 title in the window system's own encoding, so that it reads right whatever
+// the user's locale: UTF-8 in WM_NAME and _NET_WM_NAME on X11, UTF-16 on Windows.
+void ShowWindowTitle(const char *cp1251Title);
+
+// Names the window after the program, so that the desktop can match it to its menu entry and its
+// process. On X11: WM_CLASS with the program's file name (from programPath) as both instance and
+// class, WM_CLIENT_MACHINE with this host's name, and _NET_WM_PID. Windows ties a window to its
+// process and program file itself.
+void IdentifyWindow(const char *programPath);
+
+// Gives the window a black background and paints it, so that it shows black until the first frame
+// is swapped, in place of whatever the screen held there.
+void GiveWindowBlackBackground();

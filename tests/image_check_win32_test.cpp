@@ -1,0 +1,61 @@
+// The image check on Windows: a device name (also with an image's extension, in any folder) or a
+// named pipe where an image should be is refused, and at once: reading the console or a pipe
+// would wait for input that never comes. And how much memory a check takes.
+
+#include "check_peak.h"
+#include "image_check.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+long CheckPeakKiB(const std::string &path, int maxTexture) {
+  ImageFileLooksLoadable(path.c_str(), maxTexture);
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+    return -1;
+  return long(counters.PeakWorkingSetSize / 1024);
+}
+
+namespace {
+
+// Success when the check refuses path within 5 s.
+testing::AssertionResult RefusedAtOnce(const std::string &path) {
+  auto result = std::make_shared<std::promise<bool>>();
+  std::future<bool> done = result->get_future();
+  // Detached, so that a check stuck in a read fails the test instead of hanging the run.
+  std::thread([result, path] {
+    result->set_value(ImageFileLooksLoadable(path.c_str(), 64));
+  }).detach();
+  if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+    return testing::AssertionFailure() << path << ": blocked";
+  if (done.get())
+    return testing::AssertionFailure() << path << ": admitted";
+  return testing::AssertionSuccess();
+}
+
+TEST(WindowsSpecialFile, DeviceNamesAreRefusedAtOnce) {
+  for (const char *path : {"NUL.png", "nul.jpg", "data\\NUL.png", "CON.tga", "data\\con.png",
+                           "AUX.jpg", "COM1.tga", "LPT1.png", "\\\\.\\NUL.png"})
+    EXPECT_TRUE(RefusedAtOnce(path));
+}
+
+TEST(WindowsSpecialFile, NamedPipeIsRefusedAtOnce) {
+  const std::string path =
+      "\\\\.\\pipe\\image_check_test_" + std::to_string(GetCurrentProcessId()) + ".png";
+  const HANDLE pipe =
+      CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(RefusedAtOnce(path));
+  CloseHandle(pipe);
+}
+
+} // namespace

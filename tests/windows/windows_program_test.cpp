@@ -1,0 +1,223 @@
+// The Windows program as a user meets it: the zip unpacked into a fresh folder, the program started
+// there under Wine on an X server of the test's own. Wine hands the GL calls to the same Mesa as
+// the Linux program's, so both draw the same pictures.
+
+#include "earth_view.h"
+#include "wine_prefix.h"
+#include "work_dir.h"
+
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+constexpr int ScreenWidth = 1024, ScreenHeight = 576;
+
+const std::string ProgramTitle = "Звёздочки, звёздочки, звёздочки вокруг...";
+
+// Wine starts its server and services first in a new prefix: seconds on a busy machine.
+constexpr auto WineStart = 60s;
+constexpr auto WineExit = 30s;
+
+// The console program's line, with Windows' line end.
+std::string ErrorLine(const std::string &image) {
+  return "Error loading image: data\\" + image + "\r\n";
+}
+
+// Both programs draw with the same Mesa, decode the same images with the same libjpeg-turbo and
+// libpng versions, and compute their vertices with different maths libraries (glibc's, and Wine's
+// for the Windows program's C runtime and GLU): a value may round the other way now and then, so
+// that a shade is one or two steps off, or an edge pixel or a star lands one pixel over. Measured
+// here: 58 of 589 824 pixels differ in the starting view, none by more than two steps. A shade off
+// everywhere, a missing star field or glare, a moved Earth all go far beyond these bounds.
+constexpr int RoundingStep = 2;
+constexpr double DifferentShare = 0.01;
+constexpr int MovedPixels = 64;
+
+int ChannelDifference(const TRgb &a, const TRgb &b) {
+  return std::max({std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+}
+
+// Pixels that differ by more than a rounding step between two pictures of the same size.
+int CountFarPixels(const TPicture &a, const TPicture &b) {
+  int count = 0;
+  for (size_t i = 0; i < a.Pixels.size(); ++i)
+    count += ChannelDifference(a.Pixels[i], b.Pixels[i]) > RoundingStep;
+  return count;
+}
+
+void ExpectSamePicture(const TPicture &windows, const TPicture &onLinux, const std::string &name) {
+  ASSERT_EQ(windows.Width, onLinux.Width);
+  ASSERT_EQ(windows.Height, onLinux.Height);
+  const int different = CountDifferentPixels(windows, onLinux);
+  const int far = CountFarPixels(windows, onLinux);
+  EXPECT_LE(different, DifferentShare * windows.Width * windows.Height) << name;
+  EXPECT_LE(far, MovedPixels) << name << ": by more than " << RoundingStep << " steps";
+  std::cout << name << ": " << different << " pixels differ, " << far << " of them by more than "
+            << RoundingStep << " steps" << std::endl;
+  SaveShotIfFailed(windows, "windows-" + name);
+  SaveShotIfFailed(onLinux, "linux-" + name);
+}
+
+// A drag with the left button to the right and upwards in steps: the view turns by about 70 degrees
+// of yaw and 7 of pitch.
+std::vector<std::string> Drag() {
+  std::vector<std::string> args{"mousemove", "100", "400", "mousedown", "1"};
+  for (int step = 1; step <= 4; ++step)
+    args.insert(args.end(),
+                {"mousemove", std::to_string(100 + 90 * step), std::to_string(400 - 5 * step)});
+  args.insert(args.end(), {"mouseup", "1"});
+  return args;
+}
+
+// The picture once the demo has drawn what the input sent just before asked for.
+TPicture AfterInput(TXServer &server) {
+  std::this_thread::sleep_for(500ms);
+  return server.SettledPicture([](const TPicture &) { return true; });
+}
+
+class WindowsProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Server.Ready()) << Server.Error();
+    ASSERT_TRUE(Wine.Ready()) << Wine.Error();
+    ASSERT_FALSE(Package.Path().empty())
+        << "cannot unpack " PACKAGE_ZIP " (scripts/package-windows makes it)";
+  }
+
+  // The Windows demo from the package in folder, with its first settled frame.
+  TEarthDemoRun Start(const std::string &folder) {
+    return TEarthDemoRun(Wine.Command({"earth-demo.exe"}), Server, folder, Wine.Environment(),
+                         WineStart);
+  }
+
+  TXServer Server{ScreenWidth, ScreenHeight};
+  TWinePrefix Wine;
+  TWorkDir Package{PACKAGE_ZIP, PACKAGE_NAME};
+};
+
+TEST_F(WindowsProgram, DrawsTheLinuxPicturesBeforeAndAfterADragFullScreenUnderItsTitle) {
+  TXServer linuxServer(ScreenWidth, ScreenHeight);
+  ASSERT_TRUE(linuxServer.Ready()) << linuxServer.Error();
+  TWorkDir linuxDir;
+  TEarthDemoRun onLinux(LINUX_PROGRAM, linuxServer, linuxDir.Path());
+  ASSERT_TRUE(ShowsFrame(onLinux.FirstFrame)) << "the Linux demo: " << onLinux.Demo.Outcome();
+
+  TEarthDemoRun windows = Start(Package.Path());
+  ASSERT_TRUE(ShowsFrame(windows.FirstFrame))
+      << "nothing drawn; the demo: " << windows.Demo.Outcome() << ", " << windows.Demo.Stdout()
+      << windows.Demo.Stderr();
+  ExpectSamePicture(windows.FirstFrame, onLinux.FirstFrame, "starting-view");
+
+  const TWindow window = Server.WaitForTopWindowOfClass("earth-demo.exe", 1s);
+  ASSERT_NE(window, 0u) << "no window of the class earth-demo.exe";
+  const TPlacement placement = Server.PlacementOf(window);
+  EXPECT_EQ(placement.X, 0);
+  EXPECT_EQ(placement.Y, 0);
+  EXPECT_EQ(placement.Width, ScreenWidth);
+  EXPECT_EQ(placement.Height, ScreenHeight);
+  EXPECT_EQ(Server.ShownProperty(window, "_NET_WM_NAME").Text, ProgramTitle);
+  EXPECT_EQ(Server.ShownProperty(window, "WM_NAME").Text, ProgramTitle);
+
+  ASSERT_TRUE(linuxServer.Xdotool(Drag()));
+  ASSERT_TRUE(Server.Xdotool(Drag()));
+  const TPicture linuxTurned = AfterInput(linuxServer);
+  const TPicture windowsTurned = AfterInput(Server);
+  ASSERT_GT(CountFarPixels(linuxTurned, onLinux.FirstFrame), 0.05 * ScreenWidth * ScreenHeight)
+      << "the drag did not turn the Linux demo's view";
+  ExpectSamePicture(windowsTurned, linuxTurned, "after-drag");
+
+  ASSERT_TRUE(Server.Xdotool({"key", "Escape"}));
+  EXPECT_TRUE(windows.Demo.WaitForExit(WineExit)) << "Esc did not end the demo";
+  EXPECT_EQ(windows.Demo.Outcome(), "exit code 0") << windows.Demo.Stderr();
+  EXPECT_EQ(windows.Demo.Stdout(), "");
+}
+
+TEST_F(WindowsProgram, EndsWithZeroWhenItsWindowIsClosed) {
+  TEarthDemoRun windows = Start(Package.Path());
+  ASSERT_TRUE(ShowsFrame(windows.FirstFrame)) << "the demo: " << windows.Demo.Outcome();
+  const TWindow window = Server.WaitForTopWindowOfClass("earth-demo.exe", 1s);
+  ASSERT_NE(window, 0u) << "no window of the class earth-demo.exe";
+  Server.SendDeleteWindow(window);
+  EXPECT_TRUE(windows.Demo.WaitForExit(WineExit)) << "closing the window did not end the demo";
+  EXPECT_EQ(windows.Demo.Outcome(), "exit code 0") << windows.Demo.Stderr();
+  EXPECT_EQ(windows.Demo.Stdout(), "");
+}
+
+struct TUnusableImage {
+  const char *Name;
+  std::string Image;
+  std::function<void(const TWorkDir &, const std::string &image)> Make;
+};
+
+void Remove(const TWorkDir &dir, const std::string &image) {
+  dir.Remove(image);
+}
+
+// Each run takes a freshly unpacked package and the same Wine server, one after the other.
+TEST_F(WindowsProgram, EndsWithOneAndTheErrorLineForEachUnusableImage) {
+  std::vector<TUnusableImage> cases;
+  for (const std::string &image : ImageNames)
+    cases.push_back({"missing", image, Remove});
+  cases.push_back(
+      {"cut after 80 bytes", "shine.png", [](const TWorkDir &dir, const std::string &image) {
+         std::vector<uint8_t> png = RepositoryImage(image);
+         png.resize(80);
+         dir.Write(image, png);
+       }});
+  cases.push_back({"a folder", "sky.tga", [](const TWorkDir &dir, const std::string &image) {
+                     dir.Remove(image);
+                     std::filesystem::create_directory(dir.DataFile(image));
+                   }});
+  for (const TUnusableImage &unusable : cases) {
+    SCOPED_TRACE(std::string(unusable.Name) + " as " + unusable.Image);
+    TWorkDir dir(PACKAGE_ZIP, PACKAGE_NAME);
+    unusable.Make(dir, unusable.Image);
+    TProcess demo(Wine.Command({"earth-demo.exe"}), dir.Path(), Server.Name(), Wine.Environment());
+    EXPECT_TRUE(demo.WaitForExit(WineStart)) << "the demo did not end";
+    EXPECT_EQ(demo.Outcome(), "exit code 1") << demo.Stderr();
+    EXPECT_EQ(demo.Stdout(), ErrorLine(unusable.Image));
+  }
+}
+
+// What the zip must hold besides the program: its images, its licence, a README, and for each DLL
+// the licence of the library it belongs to, named in licenses\README.txt with its source.
+TEST(WindowsPackage, HoldsTheImagesTheReadmeAndALicenceForEachDll) {
+  const TWorkDir package(PACKAGE_ZIP, PACKAGE_NAME);
+  ASSERT_FALSE(package.Path().empty())
+      << "cannot unpack " PACKAGE_ZIP " (scripts/package-windows makes it)";
+  const std::filesystem::path folder = package.Path();
+  for (const std::string &image : ImageNames) {
+    const std::vector<uint8_t> bytes = RepositoryImage(image);
+    EXPECT_EQ(ReadFile(package.DataFile(image)), std::string(bytes.begin(), bytes.end())) << image;
+  }
+  for (const char *file : {"earth-demo.exe", "LICENSE.txt", "README.txt"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / file)) << file;
+
+  const std::string licences = ReadFile((folder / "licenses" / "README.txt").string());
+  int dlls = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".dll") {
+      ++dlls;
+      const std::string dll = entry.path().filename().string();
+      const size_t named = licences.find(dll);
+      ASSERT_NE(named, std::string::npos) << dll << " is not in licenses\\README.txt";
+      // The entry's licence line follows its heading.
+      const size_t line = licences.find("licence: ", named);
+      const std::string licence = licences.substr(line + 9, licences.find('\r', line) - line - 9);
+      EXPECT_TRUE(std::filesystem::is_regular_file(folder / "licenses" / licence))
+          << dll << ": no licenses\\" << licence;
+    }
+  EXPECT_GT(dlls, 0) << "no DLLs beside the program";
+  EXPECT_NE(licences.find("LGPL"), std::string::npos) << "DevIL's licence is not named";
+}
+
+} // namespace
