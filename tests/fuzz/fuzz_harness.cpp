@@ -1,5 +1,6 @@
 #include "fuzz_harness.h"
 
+#include "demo_context.h"
 #include "image_check.h"
 
 #include <GL/freeglut.h>
@@ -33,7 +34,7 @@ __attribute__((used, section("__libfuzzer_extra_counters")))
 uint8_t DevilCounters[ErrorCounters + SizeCounters + KindCounters];
 
 TCounts *Counts = nullptr;
-GLint MaxTextureSize = 0;
+int MaxTextureSize = 0;
 std::string InputFolder;
 std::string InputPath;
 
@@ -61,22 +62,6 @@ void PrintCountsProc() {
     unlink(InputPath.c_str());
   if (!InputFolder.empty())
     rmdir(InputFolder.c_str());
-}
-
-// The program's GL context and image library set-up (driver/demo.cpp): a double-buffered GLUT
-// window, then ilInit, the OpenGL renderer and ILUT's conversion to GL's formats.
-void MakeGlContext() {
-  int argc = 1;
-  char name[] = "image-check-fuzz";
-  char *argv[] = {name, nullptr};
-  glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(64, 64);
-  glutCreateWindow(name);
-  ilInit();
-  ilutRenderer(ILUT_OPENGL);
-  ilutEnable(ILUT_OPENGL_CONV);
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxTextureSize);
 }
 
 void MakeInputFolder() {
@@ -123,7 +108,7 @@ void CountDevilOutcome(GLuint texture) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   Counts = MapCounts();
-  MakeGlContext();
+  MaxTextureSize = MakeDemoContext("image-check-fuzz");
   MakeInputFolder();
   std::atexit(PrintCountsProc);
   std::fprintf(stderr, "fuzz harness: GL_MAX_TEXTURE_SIZE %d, inputs in %s\n", MaxTextureSize,

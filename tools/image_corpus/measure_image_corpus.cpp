@@ -11,6 +11,7 @@
 // file is loaded by the Windows probe (windows_probe.cpp) under Wine, which also answers the
 // check, and the truth is cached in CORPUS/truth-windows.tsv.
 
+#include "demo_context.h"
 #include "image_check.h"
 #include "texture_load.h"
 

@@ -3,6 +3,7 @@
 // how long its check and its load took and the process's peak and current resident size after
 // it. The figures behind the budget's calibration come from this tool (see README.md).
 
+#include "demo_context.h"
 #include "image_check.h"
 
 #include <GL/freeglut.h>
@@ -36,15 +37,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s IMAGE...   (in the order the demo loads them)\n", argv[0]);
     return 2;
   }
-  glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(64, 64);
-  glutCreateWindow("measure-image-set");
-  ilInit();
-  ilutRenderer(ILUT_OPENGL);
-  ilutEnable(ILUT_OPENGL_CONV);
-  GLint maxTextureSize = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+  const int maxTextureSize = MakeDemoContext("measure-image-set");
 
   std::printf("%-40s %8s %8s %8s %10s %10s\n", "image", "verdict", "check_s", "load_s", "peak_MiB",
               "rss_MiB");

@@ -41,19 +41,6 @@ void SampleAsDrawn(TPixels &rgba) {
 
 } // namespace
 
-void MakeDemoContext(const char *name) {
-  int argc = 1;
-  std::string program = name;
-  char *argv[] = {program.data(), nullptr};
-  glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(64, 64);
-  glutCreateWindow(name);
-  ilInit();
-  ilutRenderer(ILUT_OPENGL);
-  ilutEnable(ILUT_OPENGL_CONV);
-}
-
 void LoadAndReport(const std::string &path, const TMemoryProbe &memory, std::FILE *out) {
   memory.BeforeLoad();
   const auto start = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 // The load's memory is the peak working set above the working set before the load; no cap or
 // allocation trap is set.
 
+#include "demo_context.h"
 #include "image_check.h"
 #include "texture_load.h"
 
