@@ -345,14 +345,14 @@ std::vector<uint8_t> ZeroPng(uint32_t width, uint32_t height, uint8_t depth, uin
   return ToBytes(png + PngChunk("IEND", ""));
 }
 
-// 16384x12147 palette indices with tRNS, 195 KB: DevIL's indices, ILUT's RGBA copy and the
+// 16384x12147 palette indices with tRNS, 1.3 MB: DevIL's indices, ILUT's RGBA copy and the
 // texture together took 1.8 GB.
 std::vector<uint8_t> LargePalettePngWithTransparency() {
   return ZeroPng(16384, 12147, 8, 3,
                  {{"PLTE", std::string(3 * 256, '\x40')}, {"tRNS", std::string(256, '\x80')}});
 }
 
-// 16384x12276 16-bit RGBA, 1.5 MB: DevIL's image and ILUT's flipped copy took 3.2 GB.
+// 16384x12276 16-bit RGBA, 10 MB: DevIL's image and ILUT's flipped copy took 3.2 GB.
 std::vector<uint8_t> Large16BitRgbaPng() {
   return ZeroPng(16384, 12276, 16, 6, {});
 }
