@@ -46,3 +46,9 @@ void GiveWindowBlackBackground() {
     ReleaseDC(window, dc);
   }
 }
+
+// The program links the system's GL, which is ready once GLUT has made the context current.
+void ConnectGLToWindow() {}
+
+// The process's exit ends GLUT's loop with it.
+void StopEventLoop() {}
