@@ -56,7 +56,7 @@ TDemo::TDemo(int &argc, char **argv) {
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
   RequestScreenSizedWindow();
   glutCreateWindow(Title);
-  ConnectGLToWindow();
+  CompleteWindow();
   IdentifyWindow(argv[0]);
   glutFullScreen();
   GiveWindowBlackBackground();

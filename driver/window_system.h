@@ -4,9 +4,10 @@
 // Each acts on the window of the current GL context. One file per window system implements them:
 // x11_window.cpp (Xlib), win32_window.cpp (the Windows API) and web_window.cpp (the browser page).
 
-// Readies the GL calls for the window's new context, once, right after the window is made. The
-// desktop systems' GL needs nothing; in the browser the GL 1 layer over WebGL is started here.
-void ConnectGLToWindow();
+// Completes what GLUT's new window needs on this system, once, right after the window is made.
+// The desktop systems need nothing; in the browser the GL 1 layer over WebGL starts, and the
+// pointer's motion is handed on with its new position.
+void CompleteWindow();
 
 // Shows a Windows-1251 title in the window system's own encoding, so that it reads right whatever
 // the user's locale: UTF-8 in WM_NAME and _NET_WM_NAME on X11, UTF-16 on Windows.

@@ -70,8 +70,9 @@ void IdentifyWindow(const char *programPath) {
   XFlush(display);
 }
 
-// The program links the system's GL, which is ready once GLUT has made the context current.
-void ConnectGLToWindow() {}
+// The program links the system's GL, which is ready once GLUT has made the context current, and
+// GLUT's input needs no help.
+void CompleteWindow() {}
 
 // The process's exit ends GLUT's loop with it.
 void StopEventLoop() {}
