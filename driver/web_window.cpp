@@ -25,7 +25,7 @@ EM_JS(void, SetPageTitle, (const char *cp1251Title, size_t length), {
 // callback, which that handler also served.
 EM_JS(void, ReportMotionWhereThePointerIs, (), {
   window.removeEventListener('mousemove', GLUT.onMousemove, true);
-  GLUT.onMousemove = event = > {
+  GLUT.onMousemove = function(event) {
     const lastX = Browser.mouseX, lastY = Browser.mouseY;
     Browser.calculateMouseEvent(event);
     if ((Browser.mouseX == lastX && Browser.mouseY == lastY) || !GLUT.buttons || !GLUT.motionFunc)
