@@ -60,10 +60,11 @@ async function launch(width, height) {
 // once each for the wrap and filter parameters of GL_TEXTURE_2D; GL keeps working as before.
 const ExpectedWarnings = Array(4).fill('WebGL: INVALID_OPERATION: texParameter: no texture bound to target');
 
-// Counts the page's WebGL draws, stamped with the time of the first, before the page's own script
-// runs: frames are what the program draws, seen from outside.
+// Counts the page's WebGL draws and frames, the first of each stamped with its time since the
+// navigation began, before the page's own script runs: frames are what the program draws, seen
+// from outside.
 function countDraws() {
-  window.webTest = { draws: 0, firstDraw: null, frames: 0 };
+  window.webTest = { draws: 0, firstDraw: null, frames: 0, firstFrame: null };
   for (const call of ['drawArrays', 'drawElements']) {
     const original = WebGLRenderingContext.prototype[call];
     WebGLRenderingContext.prototype[call] = function (...args) {
@@ -77,8 +78,8 @@ function countDraws() {
   window.requestAnimationFrame = callback => requestFrame(time => {
     const before = window.webTest.draws;
     callback(time);
-    if (window.webTest.draws > before)
-      window.webTest.frames++;
+    if (window.webTest.draws > before && window.webTest.frames++ === 0)
+      window.webTest.firstFrame = performance.now();
   });
 }
 

@@ -73,4 +73,4 @@ async function linuxPictures(program, dataFolder, width, height, inputs) {
   }
 }
 
-module.exports = { linuxPictures };
+module.exports = { linuxPictures, startXServer };
