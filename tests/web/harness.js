@@ -84,16 +84,23 @@ function countDraws() {
 }
 
 // Opens the page in a new tab and records what it says: console messages, uncaught errors. With
-// touch, the tab is a touch screen's.
-async function openPage(browser, url, { touch = false } = {}) {
+// touch, the tab is a touch screen's; hold(request) may hold back a request until it resolves.
+async function openPage(browser, url, { touch = false, hold = null } = {}) {
   const page = await browser.newPage();
   if (touch)
     await page.setViewport({ ...page.viewport(), hasTouch: true });
+  if (hold) {
+    await page.setRequestInterception(true);
+    page.on('request', async request => {
+      await hold(request);
+      request.continue();
+    });
+  }
   const log = { messages: [], errors: [] };
   page.on('console', message => log.messages.push({ type: message.type(), text: message.text() }));
   page.on('pageerror', error => log.errors.push(error.message));
   await page.evaluateOnNewDocument(countDraws);
-  await page.goto(url);
+  await page.goto(url, { waitUntil: hold ? 'domcontentloaded' : 'load' });
   return { page, log };
 }
 
@@ -110,9 +117,11 @@ function exitCode(page) {
 
 // The picture the page shows, as { width, height, data } (RGBA), without the full-screen button.
 async function pageShot(page) {
-  await page.addStyleTag({ content: '#full-screen { display: none; }' });
+  const hidden = await page.addStyleTag({ content: '#full-screen { display: none; }' });
   await new Promise(resolve => setTimeout(resolve, 200));
-  return PNG.sync.read(await page.screenshot({ type: 'png' }));
+  const shot = PNG.sync.read(await page.screenshot({ type: 'png' }));
+  await hidden.evaluate(style => style.remove());
+  return shot;
 }
 
 module.exports = { serve, launch, openPage, waitForFramesOrExit, exitCode, pageShot,

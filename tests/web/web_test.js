@@ -75,11 +75,11 @@ function expectQuietConsole(log, expected = [], warnings = ExpectedWarnings) {
     'the console holds other warnings or errors than the expected ones');
 }
 
-async function withPage(replaced, body, browserOptions = {}) {
+async function withPage(replaced, body, pageOptions = {}) {
   const server = await serve(webBuild, replaced);
   const browser = await launch(Width, Height);
   try {
-    const { page, log } = await openPage(browser, server.url, browserOptions);
+    const { page, log } = await openPage(browser, server.url, pageOptions);
     await body(page, log);
   } finally {
     await browser.close();
@@ -177,6 +177,39 @@ const Tests = {
       expectQuietConsole(log);
       console.log(`${before} frames before Esc, none in the 1.5 s after it; exit code 0`);
     });
+  },
+
+  // The page around the program: black until the first frame, the canvas following the
+  // window's size, full screen on a click of its button.
+  async page() {
+    let release;
+    const programHeld = new Promise(resolve => release = resolve);
+    const hold = request => request.url().endsWith('earth-demo.wasm') ? programHeld : null;
+    await withPage({}, async (page, log) => {
+      await page.waitForSelector('#full-screen');
+      const before = await pageShot(page);
+      assert.ok(before.data.every((value, i) => i % 4 === 3 || value === 0),
+        'the page is not black before the first frame');
+      release();
+      await waitForFramesOrExit(page, 10);
+      const canvasSize = () => page.$eval('canvas', c => [c.width, c.height]);
+      assert.deepEqual(await canvasSize(), [Width, Height]);
+      await page.setViewport({ width: 800, height: 600 });
+      await settledPageShot(page);
+      assert.deepEqual(await canvasSize(), [800, 600], 'the canvas did not follow the window');
+      assert.deepEqual(await page.evaluate(() => { const gl = document.querySelector('canvas')
+        .getContext('webgl'); return [...gl.getParameter(gl.VIEWPORT)]; }), [0, 0, 800, 600]);
+      await page.click('#full-screen');
+      await page.waitForFunction(() => document.fullscreenElement === document.documentElement,
+        { timeout: 5000 });
+      await settledPageShot(page);
+      const screen = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+      assert.deepEqual(await canvasSize(), screen, 'the canvas does not fill the full screen');
+      assert.equal(await exitCode(page), undefined, 'the click ended the program');
+      expectQuietConsole(log);
+      console.log(`black before the first frame; canvas ${Width}x${Height}, then 800x600, ` +
+        `then ${screen.join('x')} full screen`);
+    }, { hold });
   },
 
   // Each image the server does not have (404) is a missing file to the program, and each broken
