@@ -1,6 +1,6 @@
 'use strict';
 // The web build in headless Chromium (WebGL on SwiftShader), served on 127.0.0.1:
-//   node web_test.js CASE WEB_BUILD_DIR LINUX_PROGRAM DATA_DIR SHOTS_DIR
+//   node web_test.js CASE WEB_PACKAGE_DIR LINUX_PROGRAM DATA_DIR SHOTS_DIR
 // CASE is one of the tests below. Each prints what it measured and exits non-zero on a failure,
 // keeping the pictures of a failed comparison in SHOTS_DIR.
 const assert = require('assert/strict');
@@ -11,7 +11,7 @@ const { serve, launch, openPage, waitForFramesOrExit, exitCode, pageShot, Expect
   require('./harness');
 const { linuxPictures } = require('./linux_demo');
 
-const [testCase, webBuild, linuxProgram, dataDir, shotsDir] = process.argv.slice(2);
+const [testCase, webPackage, linuxProgram, dataDir, shotsDir] = process.argv.slice(2);
 const Width = 1024, Height = 576;
 const Images = ['atmosphere.png', 'earth.jpg', 'sun.png', 'shine.png', 'sky.tga'];
 const ProgramTitle = 'Звёздочки, звёздочки, звёздочки вокруг...';
@@ -25,9 +25,12 @@ const DragPoints = [0, 1, 2, 3, 4].map(step => [100 + 90 * step, 400 - 5 * step]
 // gl4es, which turns the fixed-function pipeline into GLSL shaders, over WebGL on SwiftShader in
 // the browser. Lighting is computed per vertex by both, in different floating-point order and
 // precision, and the rasterisers round edges and texture samples their own ways; so shades on the
-// globe differ by a few steps, and the edges of the globe and of stars land a pixel over. Measured
-// (see the output): COUNTS. A shade off everywhere, a missing star field, a
-// white or missing texture, a turned or moved Earth go far beyond these bounds.
+// globe differ by a step or a few, and the edges of the globe and of stars land a pixel over.
+// Measured at 1024x576: in the starting view 36 325 of 589 824 pixels differ (6.2 %), three in four
+// of them by one step, and 1 021 (0.17 %) by more than 8 steps, nearly all of them stars a pixel
+// over; after the drag 5 603 and 558. The bounds are 10 % and 0.5 %. An Earth map 8 % brighter
+// gives 11 768 pixels beyond 8 steps, a grey one 47 301: a shade off, a white or missing texture,
+// a missing star field, a turned or moved Earth go far beyond the bounds.
 const RoundingStep = 8;
 const DifferentShare = 0.10;
 const FarShare = 0.005;
@@ -76,7 +79,7 @@ function expectQuietConsole(log, expected = [], warnings = ExpectedWarnings) {
 }
 
 async function withPage(replaced, body, pageOptions = {}) {
-  const server = await serve(webBuild, replaced);
+  const server = await serve(webPackage, replaced);
   const browser = await launch(Width, Height);
   try {
     const { page, log } = await openPage(browser, server.url, pageOptions);
