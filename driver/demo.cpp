@@ -56,6 +56,7 @@ TDemo::TDemo(int &argc, char **argv) {
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
   RequestScreenSizedWindow();
   glutCreateWindow(Title);
+  CompleteWindow();
   IdentifyWindow(argv[0]);
   glutFullScreen();
   GiveWindowBlackBackground();

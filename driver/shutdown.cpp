@@ -1,5 +1,7 @@
 #include "shutdown.h"
 
+#include "window_system.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -18,6 +20,7 @@ void StartModule(const std::function<void()> &startUp, void (*shutDown)()) {
 
 void Shutdown(int exitCode) {
   Ending = true;
+  StopEventLoop();
   while (!CompletedShutdownSteps.empty()) {
     auto shutDown = CompletedShutdownSteps.back();
     CompletedShutdownSteps.pop_back();

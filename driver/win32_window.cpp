@@ -46,3 +46,10 @@ void GiveWindowBlackBackground() {
     ReleaseDC(window, dc);
   }
 }
+
+// The program links the system's GL, which is ready once GLUT has made the context current, and
+// GLUT's input needs no help.
+void CompleteWindow() {}
+
+// The process's exit ends GLUT's loop with it.
+void StopEventLoop() {}

@@ -2,7 +2,12 @@
 
 // What the driver sets on its window through the window system, where GLUT's own calls fall short.
 // Each acts on the window of the current GL context. One file per window system implements them:
-// x11_window.cpp (Xlib) and win32_window.cpp (the Windows API).
+// x11_window.cpp (Xlib), win32_window.cpp (the Windows API) and web_window.cpp (the browser page).
+
+// Completes what GLUT's new window needs on this system, once, right after the window is made.
+// The desktop systems need nothing; in the browser the GL 1 layer over WebGL starts, and the
+// pointer's motion is handed on with its new position.
+void CompleteWindow();
 
 // Shows a Windows-1251 title in the window system's own encoding, so that it reads right whatever
 // the user's locale: UTF-8 in WM_NAME and _NET_WM_NAME on X11, UTF-16 on Windows.
@@ -17,3 +22,8 @@ void IdentifyWindow(const char *programPath);
 // Gives the window a black background and paints it, so that it shows black until the first frame
 // is swapped, in place of whatever the screen held there.
 void GiveWindowBlackBackground();
+
+// Ends the event loop for good, before the shutdown path releases what the callbacks use: no
+// callback runs after it. On the desktop the process's exit ends the loop with it; a browser page
+// outlives the program, and its timers and frame requests would otherwise call it again.
+void StopEventLoop();

@@ -69,3 +69,10 @@ void IdentifyWindow(const char *programPath) {
                   PropModeReplace, reinterpret_cast<unsigned char *>(&pid), 1);
   XFlush(display);
 }
+
+// The program links the system's GL, which is ready once GLUT has made the context current, and
+// GLUT's input needs no help.
+void CompleteWindow() {}
+
+// The process's exit ends GLUT's loop with it.
+void StopEventLoop() {}

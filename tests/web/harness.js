@@ -1,0 +1,128 @@
+'use strict';
+// What the web tests and the benchmark share: a static server for the web build's folder on
+// 127.0.0.1, with files left out or replaced per test, and headless Chromium drawing WebGL on
+// SwiftShader, driven through the DevTools protocol by puppeteer-core.
+const http = require('http');
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const { PNG } = require('pngjs');
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.png': 'image/png', '.jpg': 'image/jpeg', '.tga': 'application/octet-stream',
+};
+
+// Serves folder; replaced maps a path below it ('data/earth.jpg') to the bytes to serve instead,
+// or to null for a file the server does not have (404). Resolves to { url, close }.
+function serve(folder, replaced = {}) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).slice(1) ||
+      'index.html';
+    let body = replaced[name];
+    if (body === undefined && !name.split('/').includes('..')) {
+      try {
+        body = fs.readFileSync(path.join(folder, name));
+      } catch (error) {
+        body = null;
+      }
+    }
+    if (body === null || body === undefined) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
+    response.end(body);
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve({
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise(done => server.close(done)),
+  })));
+}
+
+// Chromium's sandbox needs user namespaces, which a root process does not get; only then is it
+// turned off.
+async function launch(width, height) {
+  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--ignore-gpu-blocklist', `--window-size=${width},${height}`, '--hide-scrollbars',
+    '--mute-audio', '--no-first-run', '--no-default-browser-check'];
+  if (process.getuid && process.getuid() === 0)
+    args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', args,
+    defaultViewport: { width, height },
+  });
+}
+
+
+// What the page may say in the console at any start: ILUT sets its default texture parameters
+// while no texture is bound (ilutGLInit, as ilutRenderer binds it to GL), which WebGL refuses,
+// once each for the wrap and filter parameters of GL_TEXTURE_2D; GL keeps working as before.
+const ExpectedWarnings = Array(4).fill('WebGL: INVALID_OPERATION: texParameter: no texture bound to target');
+
+// Counts the page's WebGL draws and frames, the first of each stamped with its time since the
+// navigation began, before the page's own script runs: frames are what the program draws, seen
+// from outside.
+function countDraws() {
+  window.webTest = { draws: 0, firstDraw: null, frames: 0, firstFrame: null };
+  for (const call of ['drawArrays', 'drawElements']) {
+    const original = WebGLRenderingContext.prototype[call];
+    WebGLRenderingContext.prototype[call] = function (...args) {
+      if (window.webTest.draws++ === 0)
+        window.webTest.firstDraw = performance.now();
+      return original.apply(this, args);
+    };
+  }
+  // A frame is a display pass that drew: GLUT draws the frame in an animation frame callback.
+  const requestFrame = window.requestAnimationFrame;
+  window.requestAnimationFrame = callback => requestFrame(time => {
+    const before = window.webTest.draws;
+    callback(time);
+    if (window.webTest.draws > before && window.webTest.frames++ === 0)
+      window.webTest.firstFrame = performance.now();
+  });
+}
+
+// Opens the page in a new tab and records what it says: console messages, uncaught errors. With
+// touch, the tab is a touch screen's; hold(request) may hold back a request until it resolves.
+async function openPage(browser, url, { touch = false, hold = null } = {}) {
+  const page = await browser.newPage();
+  if (touch)
+    await page.setViewport({ ...page.viewport(), hasTouch: true });
+  if (hold) {
+    await page.setRequestInterception(true);
+    page.on('request', async request => {
+      await hold(request);
+      request.continue();
+    });
+  }
+  const log = { messages: [], errors: [] };
+  page.on('console', message => log.messages.push({ type: message.type(), text: message.text() }));
+  page.on('pageerror', error => log.errors.push(error.message));
+  await page.evaluateOnNewDocument(countDraws);
+  await page.goto(url, { waitUntil: hold ? 'domcontentloaded' : 'load' });
+  return { page, log };
+}
+
+// Resolves when the body carries data-exit-code or the program has drawn frames frames.
+async function waitForFramesOrExit(page, frames, timeoutMs = 60000) {
+  await page.waitForFunction(
+    n => document.body.dataset.exitCode !== undefined || window.webTest.frames >= n,
+    { timeout: timeoutMs, polling: 50 }, frames);
+}
+
+function exitCode(page) {
+  return page.evaluate(() => document.body.dataset.exitCode);
+}
+
+// The picture the page shows, as { width, height, data } (RGBA), without the full-screen button.
+async function pageShot(page) {
+  const hidden = await page.addStyleTag({ content: '#full-screen { display: none; }' });
+  await new Promise(resolve => setTimeout(resolve, 200));
+  const shot = PNG.sync.read(await page.screenshot({ type: 'png' }));
+  await hidden.evaluate(style => style.remove());
+  return shot;
+}
+
+module.exports = { serve, launch, openPage, waitForFramesOrExit, exitCode, pageShot,
+  ExpectedWarnings };

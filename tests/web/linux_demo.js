@@ -1,0 +1,76 @@
+'use strict';
+// The Linux program, for the web build's pictures to be compared with: it runs full screen on an
+// X server of its own (Xvfb) of the page's size, in a working folder whose data/ is the
+// project's, and its screen is read with xwd.
+const { spawn, execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { PNG } = require('pngjs');
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// Starts Xvfb on a free display, which it names on the descriptor given with -displayfd.
+function startXServer(width, height) {
+  return new Promise((resolve, reject) => {
+    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`,
+      '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    let number = '';
+    server.stdio[3].on('data', chunk => {
+      number += chunk;
+      if (number.includes('\n'))
+        resolve({ display: ':' + number.trim(), stop: () => server.kill() });
+    });
+    server.on('exit', () => reject(new Error('Xvfb ended before it named its display')));
+  });
+}
+
+function screenShot(display) {
+  const big = { maxBuffer: 1 << 28 };
+  const xwd = execFileSync('xwd', ['-root', '-silent', '-display', display], big);
+  return PNG.sync.read(execFileSync('convert', ['xwd:-', 'png:-'], { input: xwd, ...big }));
+}
+
+function samePixels(a, b) {
+  return a.data.equals(b.data);
+}
+
+// The screen once two reads half a second apart are the same and not all black.
+async function settledShot(display) {
+  let last = screenShot(display);
+  for (let tries = 0; tries < 60; ++tries) {
+    await sleep(500);
+    const shot = screenShot(display);
+    if (samePixels(shot, last) && shot.data.some((value, i) => i % 4 !== 3 && value !== 0))
+      return shot;
+    last = shot;
+  }
+  throw new Error('the Linux demo drew no settled picture');
+}
+
+// Runs the program, hands each settled picture to the steps in turn (a step may send input
+// through xdotool(args) first), then ends it with Esc. Resolves to the pictures.
+async function linuxPictures(program, dataFolder, width, height, inputs) {
+  const server = await startXServer(width, height);
+  const workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'earth-demo-linux-'));
+  fs.symlinkSync(dataFolder, path.join(workDir, 'data'));
+  const env = { ...process.env, DISPLAY: server.display };
+  const demo = spawn(program, [], { cwd: workDir, env, stdio: 'ignore' });
+  const xdotool = args => execFileSync('xdotool', args, { env });
+  try {
+    const shots = [await settledShot(server.display)];
+    for (const input of inputs) {
+      input(xdotool);
+      await sleep(500);
+      shots.push(await settledShot(server.display));
+    }
+    xdotool(['key', 'Escape']);
+    return shots;
+  } finally {
+    demo.kill();
+    server.stop();
+    fs.rmSync(workDir, { recursive: true, force: true });
+  }
+}
+
+module.exports = { linuxPictures, startXServer };
