@@ -12,14 +12,18 @@ namespace {
 // few hundred take DevIL tens of seconds and gigabytes. Real files carry a handful.
 constexpr int MaxCompressedTexts = 16;
 
+// An iTXt chunk opens with a keyword of up to 79 bytes and its terminating zero, then the
+// compression flag: whether it is compressed shows within its first TextHeadBytes.
+constexpr size_t KeywordBytes = 80;
+constexpr size_t TextHeadBytes = KeywordBytes + 1;
+
 bool IsCompressedText(const uint8_t *type, const uint8_t *data, size_t length) {
   if (std::memcmp(type, "zTXt", 4) == 0)
     return true;
   if (std::memcmp(type, "iTXt", 4) != 0 || length == 0) // libpng hands an empty chunk as null
     return false;
-  // A keyword of up to 79 bytes and its terminating zero, then the compression flag.
   const auto *end =
-      static_cast<const uint8_t *>(std::memchr(data, 0, std::min<size_t>(length, 80)));
+      static_cast<const uint8_t *>(std::memchr(data, 0, std::min(length, KeywordBytes)));
   return end && end + 1 < data + length && end[1] != 0;
 }
 
@@ -27,8 +31,12 @@ struct TPngHeader {
   png_uint_32 Width = 0, Height = 0;
   int BitDepth = 0, ColourType = 0;
   bool Transparency = false;
-  bool IndicesChecked = false; // the rows were decoded to check a palette image's indices
-  uint64_t FirstIdat = 0;      // the offset of the first IDAT chunk
+  bool Interlaced = false;
+  bool Ended = false;       // IEND follows the image data
+  bool RowsChecked = false; // the check decoded the rows
+  uint64_t RowBytes = 0;    // the bytes of a row as the check decodes it
+  uint64_t FirstIdat = 0;   // the offset of the first IDAT chunk
+  uint64_t ChunksAfter = 0; // the chunks from the first IDAT on
   int CompressedTexts = 0;
 };
 
@@ -80,10 +88,40 @@ int PaletteEntries(png_structp png, png_infop info) {
   return entries;
 }
 
-// True when every index of the palette image's rows is below entries. Decodes the rows with
-// libpng, one at a time.
-bool IndicesWithin(png_structp png, png_infop info, int entries, std::vector<png_byte> &row) {
-  png_set_packing(png); // an index a byte
+// From the first IDAT on, the chunks up to IEND, each wholly within the file: DevIL hangs on a file
+// cut inside an ancillary chunk. Counts them, and the compressed texts among them.
+bool PngChunksAfterHeaderFit(TReader &file, TPngHeader &header) {
+  for (uint64_t offset = header.FirstIdat; offset < file.FileSize(); ++header.ChunksAfter) {
+    const uint8_t *head = file.Span(offset, 8);
+    if (!head)
+      return false;
+    const uint32_t length = Be32(head);
+    if (length > 0x7fffffffu || offset + 12 + length > file.FileSize())
+      return false;
+    if (std::memcmp(head + 4, "IEND", 4) == 0)
+      return header.Ended = true;
+    if (head[4] == 'z' || head[4] == 'i') { // zTXt, iTXt: the head of the text
+      uint8_t type[4];
+      std::memcpy(type, head + 4, 4);
+      const size_t start = std::min<size_t>(length, TextHeadBytes);
+      const uint8_t *text = file.Span(offset + 8, start);
+      if (!text)
+        return false;
+      header.CompressedTexts += IsCompressedText(type, text, start);
+    }
+    offset += 12 + uint64_t(length);
+  }
+  return true;
+}
+
+// Decodes the rows with libpng, one at a time, as DevIL will read them: through every IDAT until
+// the end of the compressed data, all of which must lie within the file. A file without IEND
+// needs this: at its end DevIL's reader hands libpng nothing and raises no error, so libpng would
+// parse memory it never wrote. A palette image's indices are unpacked, a byte each, and must be
+// below entries (0 for an image without palette).
+bool RowsWithinFile(png_structp png, png_infop info, int entries, std::vector<png_byte> &row) {
+  if (entries > 0)
+    png_set_packing(png);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   // Filled with index 0, which every PLTE holds, so that the pixels a pass leaves alone pass.
@@ -92,15 +130,18 @@ bool IndicesWithin(png_structp png, png_infop info, int entries, std::vector<png
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < height; ++y) {
       png_read_row(png, row.data(), nullptr);
-      for (const png_byte index : row)
-        if (index >= entries)
-          return false;
+      if (entries > 0)
+        for (const png_byte index : row)
+          if (index >= entries)
+            return false;
     }
   return true;
 }
 
 // libpng reads the signature and every chunk before the image data, checking their order, lengths,
-// CRCs and IHDR's fields, as DevIL's decoder will; for a palette image it also decodes the rows.
+// CRCs and IHDR's fields, as DevIL's decoder will; the rest of the chunks are walked. The rows are
+// decoded when the file lacks IEND, and for a palette image whose PLTE has fewer entries than its
+// indices can name: DevIL's palette conversion looks an index past PLTE up past the palette.
 bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
   TPngInput input = {&file, 0, 0};
   std::vector<png_byte> row; // before setjmp, so that a jump back leaves it intact
@@ -124,46 +165,30 @@ bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
   header.BitDepth = png_get_bit_depth(png, info);
   header.ColourType = png_get_color_type(png, info);
   header.Transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  header.Interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   header.FirstIdat = input.Offset - 8; // libpng stops after the first IDAT's length and type
   header.CompressedTexts = input.CompressedTexts;
-  bool fit = true;
-  if (header.ColourType == PNG_COLOR_TYPE_PALETTE) {
-    // DevIL's palette conversion looks an index past PLTE up past the end of the palette; only a
-    // bit depth that allows more indices than PLTE has entries needs the rows.
-    const int entries = PaletteEntries(png, info);
-    header.IndicesChecked = entries < (1 << header.BitDepth);
-    fit = !header.IndicesChecked || IndicesWithin(png, info, entries, row);
+  bool fit = PngChunksAfterHeaderFit(file, header);
+  const bool palette = header.ColourType == PNG_COLOR_TYPE_PALETTE;
+  const int entries = palette ? PaletteEntries(png, info) : 0;
+  const bool shortPalette = palette && entries < (1 << header.BitDepth);
+  header.RowsChecked = fit && (!header.Ended || shortPalette);
+  if (header.RowsChecked) {
+    fit = RowsWithinFile(png, info, shortPalette ? entries : 0, row);
+    header.RowBytes = row.size();
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return fit;
 }
 
-// From the first IDAT on, the chunks up to IEND, each wholly within the file: DevIL hangs on a file
-// cut inside an ancillary chunk, but decodes one that ends after a whole chunk without IEND.
-bool PngChunksAfterHeaderFit(TReader &file, uint64_t offset, int &compressedTexts) {
-  while (offset < file.FileSize()) {
-    uint8_t head[8 + 81];
-    if (!file.Read(offset, head, 8))
-      return false;
-    const uint32_t length = Be32(head);
-    if (length > 0x7fffffffu || offset + 12 + length > file.FileSize())
-      return false;
-    if (std::memcmp(head + 4, "IEND", 4) == 0)
-      return true;
-    const size_t start = std::min<size_t>(length, 81);
-    if (!file.Read(offset + 8, head + 8, start))
-      return false;
-    compressedTexts += IsCompressedText(head + 4, head + 8, start);
-    offset += 12 + uint64_t(length);
-  }
-  return true;
-}
-
 // PNG: DevIL keeps a palette image as indices, a byte each, which ILUT turns into RGB, or RGBA
 // with tRNS; other images as their samples, 16 bits as 16 bits, tRNS as an alpha channel.
-TLoadShape PngShape(const TPngHeader &h, uint64_t pixels) {
+TLoadShape PngShape(const TPngHeader &h) {
   TLoadShape shape;
   shape.Decoder = TLoadShape::Png;
+  shape.Interlaced = h.Interlaced;
+  shape.Chunks = h.ChunksAfter;
+  shape.CheckedBytes = h.RowsChecked ? h.RowBytes * h.Height : 0;
   const bool colour = h.ColourType & PNG_COLOR_MASK_COLOR;
   const bool alpha = (h.ColourType & PNG_COLOR_MASK_ALPHA) || h.Transparency;
   const unsigned channels = (colour ? 3 : 1) + alpha;
@@ -171,7 +196,6 @@ TLoadShape PngShape(const TPngHeader &h, uint64_t pixels) {
   if (h.ColourType == PNG_COLOR_TYPE_PALETTE) {
     shape.ImageBytes = 1;
     shape.ConvertedBytes = channels;
-    shape.CheckedPixels = h.IndicesChecked ? pixels : 0;
   } else {
     shape.ImageBytes = channels * (h.BitDepth == 16 ? 2 : 1);
   }
@@ -182,10 +206,7 @@ TLoadShape PngShape(const TPngHeader &h, uint64_t pixels) {
 
 bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   TPngHeader h;
-  if (!ReadPngHeader(file, maxTextureSize, h) ||
-      !PngChunksAfterHeaderFit(file, h.FirstIdat, h.CompressedTexts) ||
-      h.CompressedTexts > MaxCompressedTexts)
+  if (!ReadPngHeader(file, maxTextureSize, h) || h.CompressedTexts > MaxCompressedTexts)
     return false;
-  return SizeFits(h.Width, h.Height, PngShape(h, uint64_t(h.Width) * h.Height), maxTextureSize,
-                  cost);
+  return SizeFits(h.Width, h.Height, PngShape(h), maxTextureSize, cost);
 }
