@@ -12,14 +12,14 @@ namespace {
 constexpr uint64_t NsPerImageByte[] = {16, 6, 4, 6}; // by decoder, in TLoadShape::TDecoder's order
 static_assert(sizeof NsPerImageByte / sizeof *NsPerImageByte == TLoadShape::TgaRle + 1,
               "a figure for each decoder");
-constexpr uint64_t NsPerConvertedPixel = 14; // ILUT's palette conversion
-constexpr uint64_t NsPerWidenedPixel = 14;   // DevIL's 16-bit TGA to 24 bits
-constexpr uint64_t NsPerInterlacedByte = 30; // libpng's seven passes over an Adam7 image
-constexpr uint64_t NsPerBlockScan = 120;     // a JPEG block in a scan
-constexpr uint64_t NsPerArithmeticByte = 90; // arithmetic-coded JPEG data
-constexpr uint64_t NsPerChunk = 150;         // a PNG chunk after the first IDAT
-constexpr uint64_t NsPerPacket = 30;         // a run-length TGA packet
-constexpr uint64_t NsPerCheckedByte = 8;     // a PNG row byte the check decodes
+constexpr uint64_t NsPerConvertedPixel = 14;  // ILUT's palette conversion
+constexpr uint64_t NsPerWidenedPixel = 14;    // DevIL's 16-bit TGA to 24 bits
+constexpr uint64_t NsPerInterlacedPixel = 35; // libpng's seven passes over an Adam7 image
+constexpr uint64_t NsPerBlockScan = 120;      // a JPEG block in a scan
+constexpr uint64_t NsPerArithmeticByte = 150; // arithmetic-coded JPEG data
+constexpr uint64_t NsPerChunk = 150;          // a PNG chunk after the first IDAT
+constexpr uint64_t NsPerPacket = 30;          // a run-length TGA packet
+constexpr uint64_t NsPerCheckedByte = 8;      // a PNG row byte the check decodes
 
 // The five images together: within this peak on top of the process's own (70 to 170 MiB,
 // with the window), within 1.5 GiB; within this time, within 10 s with the program's start.
@@ -36,14 +36,13 @@ TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape) {
   cost.PeakBytes = std::max({2 * cost.ImageBytes,
                              cost.ImageBytes + pixels * shape.ConvertedBytes + cost.TextureBytes,
                              cost.ImageBytes + shape.DecoderBytes});
-  cost.Nanoseconds = cost.ImageBytes * NsPerImageByte[shape.Decoder] +
-                     (shape.ConvertedBytes ? pixels * NsPerConvertedPixel : 0) +
-                     (shape.Widened ? pixels * NsPerWidenedPixel : 0) +
-                     (shape.Interlaced ? cost.ImageBytes * NsPerInterlacedByte : 0) +
-                     shape.BlockScans * NsPerBlockScan +
-                     (shape.Arithmetic ? shape.CodedBytes * NsPerArithmeticByte : 0) +
-                     shape.Chunks * NsPerChunk + shape.Packets * NsPerPacket +
-                     shape.CheckedBytes * NsPerCheckedByte;
+  cost.Nanoseconds =
+      cost.ImageBytes * NsPerImageByte[shape.Decoder] +
+      (shape.ConvertedBytes ? pixels * NsPerConvertedPixel : 0) +
+      (shape.Widened ? pixels * NsPerWidenedPixel : 0) +
+      (shape.Interlaced ? pixels * NsPerInterlacedPixel : 0) + shape.BlockScans * NsPerBlockScan +
+      (shape.Arithmetic ? shape.CodedBytes * NsPerArithmeticByte : 0) + shape.Chunks * NsPerChunk +
+      shape.Packets * NsPerPacket + shape.CheckedBytes * NsPerCheckedByte;
   return cost;
 }
 
