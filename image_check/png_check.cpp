@@ -31,6 +31,7 @@ struct TPngHeader {
   png_uint_32 Width = 0, Height = 0;
   int BitDepth = 0, ColourType = 0;
   bool Transparency = false;
+  bool SuggestedPalette = false; // a PLTE in an RGB or RGBA image
   bool Interlaced = false;
   bool Ended = false;       // IEND follows the image data
   bool RowsChecked = false; // the check decoded the rows
@@ -165,6 +166,8 @@ bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
   header.BitDepth = png_get_bit_depth(png, info);
   header.ColourType = png_get_color_type(png, info);
   header.Transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  header.SuggestedPalette =
+      header.ColourType != PNG_COLOR_TYPE_PALETTE && png_get_valid(png, info, PNG_INFO_PLTE);
   header.Interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   header.FirstIdat = input.Offset - 8; // libpng stops after the first IDAT's length and type
   header.CompressedTexts = input.CompressedTexts;
@@ -206,7 +209,10 @@ TLoadShape PngShape(const TPngHeader &h) {
 
 bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   TPngHeader h;
-  if (!ReadPngHeader(file, maxTextureSize, h) || h.CompressedTexts > MaxCompressedTexts)
+  // DevIL turns tRNS into alpha only in an image without PLTE: an RGB image with a suggested
+  // palette and tRNS would lose its transparency, in both DevIL versions.
+  if (!ReadPngHeader(file, maxTextureSize, h) || h.CompressedTexts > MaxCompressedTexts ||
+      (h.SuggestedPalette && h.Transparency))
     return false;
   return SizeFits(h.Width, h.Height, PngShape(h), maxTextureSize, cost);
 }

@@ -746,6 +746,28 @@ INSTANTIATE_TEST_SUITE_P(NoIend, Rejected, testing::ValuesIn(ImageDataEndingEarl
 INSTANTIATE_TEST_SUITE_P(NoIend, Accepted, testing::ValuesIn(ImageDataEndingWithinTheFileCases()),
                          CaseName);
 
+// ---- PNG kinds DevIL decodes wrongly: it turns tRNS into alpha only in an image without PLTE, so
+// an RGB image with a suggested palette and tRNS loses its transparency (1.7.8 and 1.8.0 alike).
+
+std::vector<TCase> PngKindCases(bool decodedRight) {
+  auto rgb = [](uint8_t depth, bool palette, bool transparency, uint8_t colourType = 2) {
+    TPng png{16, 16, UINT32_MAX, depth};
+    png.ColourType = colourType;
+    png.BeforeImage = (palette ? PngChunk("PLTE", std::string(3 * 16, '\x40')) : "") +
+                      (transparency ? PngChunk("tRNS", Be16(7) + Be16(8) + Be16(9)) : "");
+    return png.Bytes();
+  };
+  if (!decodedRight)
+    return {File("RgbWithSuggestedPaletteAndTrns", "plte-trns.png", rgb(8, true, true)),
+            File("Rgb16WithSuggestedPaletteAndTrns", "plte-trns16.png", rgb(16, true, true))};
+  return {File("RgbWithSuggestedPalette", "plte.png", rgb(8, true, false)),
+          File("RgbWithTrns", "trns.png", rgb(8, false, true)),
+          File("RgbaWithSuggestedPalette", "rgba-plte.png", rgb(16, true, false, 6))};
+}
+
+INSTANTIATE_TEST_SUITE_P(PngKinds, Rejected, testing::ValuesIn(PngKindCases(false)), CaseName);
+INSTANTIATE_TEST_SUITE_P(PngKinds, Accepted, testing::ValuesIn(PngKindCases(true)), CaseName);
+
 // ---- What a load costs near the limits, by what the decoders read one by one.
 
 // libjpeg keeps the whole image's coefficients, 128 bytes a block, for any file that may take
