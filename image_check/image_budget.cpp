@@ -19,7 +19,8 @@ constexpr uint64_t NsPerBlockScan = 120;      // a JPEG block in a scan
 constexpr uint64_t NsPerArithmeticByte = 150; // arithmetic-coded JPEG data
 constexpr uint64_t NsPerChunk = 150;          // a PNG chunk after the first IDAT
 constexpr uint64_t NsPerPacket = 30;          // a run-length TGA packet
-constexpr uint64_t NsPerCheckedByte = 8;      // a PNG row byte the check decodes
+constexpr uint64_t NsPerCheckedByte = 8;      // a palette index the check decodes
+constexpr uint64_t NsPerInflatedByte = 5;     // the check inflating a PNG's image data
 
 // The five images together: within this peak on top of the process's own (70 to 170 MiB,
 // with the window), within 1.5 GiB; within this time, within 10 s with the program's start.
@@ -42,7 +43,8 @@ TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape) {
       (shape.Widened ? pixels * NsPerWidenedPixel : 0) +
       (shape.Interlaced ? pixels * NsPerInterlacedPixel : 0) + shape.BlockScans * NsPerBlockScan +
       (shape.Arithmetic ? shape.CodedBytes * NsPerArithmeticByte : 0) + shape.Chunks * NsPerChunk +
-      shape.Packets * NsPerPacket + shape.CheckedBytes * NsPerCheckedByte;
+      shape.Packets * NsPerPacket + shape.InflatedBytes * NsPerInflatedByte +
+      shape.CheckedBytes * NsPerCheckedByte;
   return cost;
 }
 

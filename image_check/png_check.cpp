@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -33,11 +34,10 @@ struct TPngHeader {
   bool Transparency = false;
   bool SuggestedPalette = false; // a PLTE in an RGB or RGBA image
   bool Interlaced = false;
-  bool Ended = false;       // IEND follows the image data
-  bool RowsChecked = false; // the check decoded the rows
-  uint64_t RowBytes = 0;    // the bytes of a row as the check decodes it
-  uint64_t FirstIdat = 0;   // the offset of the first IDAT chunk
-  uint64_t ChunksAfter = 0; // the chunks from the first IDAT on
+  bool IndicesChecked = false; // the rows were decoded to check a palette image's indices
+  bool Ended = false;          // IEND follows the image data
+  uint64_t FirstIdat = 0;      // the offset of the first IDAT chunk
+  uint64_t ChunksAfter = 0;    // the chunks from the first IDAT on
   int CompressedTexts = 0;
 };
 
@@ -90,7 +90,8 @@ int PaletteEntries(png_structp png, png_infop info) {
 }
 
 // From the first IDAT on, the chunks up to IEND, each wholly within the file: DevIL hangs on a file
-// cut inside an ancillary chunk. Counts them, and the compressed texts among them.
+// cut inside an ancillary chunk, but decodes one that ends after a whole chunk without IEND.
+// Counts them, and the compressed texts among them.
 bool PngChunksAfterHeaderFit(TReader &file, TPngHeader &header) {
   for (uint64_t offset = header.FirstIdat; offset < file.FileSize(); ++header.ChunksAfter) {
     const uint8_t *head = file.Span(offset, 8);
@@ -115,14 +116,10 @@ bool PngChunksAfterHeaderFit(TReader &file, TPngHeader &header) {
   return true;
 }
 
-// Decodes the rows with libpng, one at a time, as DevIL will read them: through every IDAT until
-// the end of the compressed data, all of which must lie within the file. A file without IEND
-// needs this: at its end DevIL's reader hands libpng nothing and raises no error, so libpng would
-// parse memory it never wrote. A palette image's indices are unpacked, a byte each, and must be
-// below entries (0 for an image without palette).
-bool RowsWithinFile(png_structp png, png_infop info, int entries, std::vector<png_byte> &row) {
-  if (entries > 0)
-    png_set_packing(png);
+// True when every index of the palette image's rows is below entries. Decodes the rows with
+// libpng, one at a time.
+bool IndicesWithin(png_structp png, png_infop info, int entries, std::vector<png_byte> &row) {
+  png_set_packing(png); // an index a byte
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   // Filled with index 0, which every PLTE holds, so that the pixels a pass leaves alone pass.
@@ -131,18 +128,17 @@ bool RowsWithinFile(png_structp png, png_infop info, int entries, std::vector<pn
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < height; ++y) {
       png_read_row(png, row.data(), nullptr);
-      if (entries > 0)
-        for (const png_byte index : row)
-          if (index >= entries)
-            return false;
+      for (const png_byte index : row)
+        if (index >= entries)
+          return false;
     }
   return true;
 }
 
 // libpng reads the signature and every chunk before the image data, checking their order, lengths,
-// CRCs and IHDR's fields, as DevIL's decoder will; the rest of the chunks are walked. The rows are
-// decoded when the file lacks IEND, and for a palette image whose PLTE has fewer entries than its
-// indices can name: DevIL's palette conversion looks an index past PLTE up past the palette.
+// CRCs and IHDR's fields, as DevIL's decoder will; the rest of the chunks are walked. For a
+// palette image whose PLTE has fewer entries than its indices can name the rows are decoded too:
+// DevIL's palette conversion looks an index past PLTE up past the palette.
 bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
   TPngInput input = {&file, 0, 0};
   std::vector<png_byte> row; // before setjmp, so that a jump back leaves it intact
@@ -172,16 +168,74 @@ bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
   header.FirstIdat = input.Offset - 8; // libpng stops after the first IDAT's length and type
   header.CompressedTexts = input.CompressedTexts;
   bool fit = PngChunksAfterHeaderFit(file, header);
-  const bool palette = header.ColourType == PNG_COLOR_TYPE_PALETTE;
-  const int entries = palette ? PaletteEntries(png, info) : 0;
-  const bool shortPalette = palette && entries < (1 << header.BitDepth);
-  header.RowsChecked = fit && (!header.Ended || shortPalette);
-  if (header.RowsChecked) {
-    fit = RowsWithinFile(png, info, shortPalette ? entries : 0, row);
-    header.RowBytes = row.size();
+  if (fit && header.ColourType == PNG_COLOR_TYPE_PALETTE) {
+    const int entries = PaletteEntries(png, info);
+    header.IndicesChecked = entries < (1 << header.BitDepth);
+    fit = !header.IndicesChecked || IndicesWithin(png, info, entries, row);
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return fit;
+}
+
+// The bytes of the rows as stored, each with its filter type byte: over the seven passes of an
+// interlaced image.
+uint64_t StoredRowBytes(const TPngHeader &h) {
+  static const unsigned Channels[] = {1, 0, 3, 1, 2, 0, 4}; // by colour type
+  const uint64_t bitsPerPixel = uint64_t(Channels[h.ColourType]) * unsigned(h.BitDepth);
+  auto passBytes = [&](uint64_t x0, uint64_t y0, uint64_t dx, uint64_t dy) -> uint64_t {
+    const uint64_t width = h.Width > x0 ? (h.Width - x0 + dx - 1) / dx : 0;
+    const uint64_t height = h.Height > y0 ? (h.Height - y0 + dy - 1) / dy : 0;
+    return width ? height * (1 + (width * bitsPerPixel + 7) / 8) : 0;
+  };
+  if (!h.Interlaced)
+    return passBytes(0, 0, 1, 1);
+  return passBytes(0, 0, 8, 8) + passBytes(4, 0, 8, 8) + passBytes(0, 4, 4, 8) +
+         passBytes(2, 0, 4, 4) + passBytes(0, 2, 2, 4) + passBytes(1, 0, 2, 2) +
+         passBytes(0, 1, 1, 2);
+}
+
+// The compressed stream of the IDAT chunks from the first on, inflated as libpng will for DevIL:
+// to the stream's end, whatever the rows need. In a file without IEND it must end within the IDATs:
+// at the file's end DevIL's reader hands libpng nothing and raises no error, so libpng would parse
+// memory it never wrote. It must hold the rows' bytes and no more.
+bool ImageDataFits(TReader &file, const TPngHeader &h) {
+  const uint64_t expected = StoredRowBytes(h);
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK)
+    return false;
+  std::vector<uint8_t> out(TReader::WindowSize); // inflated and dropped
+  uint64_t inflated = 0;
+  int status = Z_OK;
+  for (uint64_t chunk = h.FirstIdat; status == Z_OK;) {
+    const uint8_t *head = file.Span(chunk, 8);
+    if (!head || std::memcmp(head + 4, "IDAT", 4) != 0)
+      break;
+    const uint64_t end =
+        chunk + 8 + Be32(head); // the walk over the chunks checked it is in the file
+    for (uint64_t offset = chunk + 8; offset < end && status == Z_OK;) {
+      size_t n = 0;
+      stream.next_in = const_cast<uint8_t *>(file.SpanFrom(offset, n));
+      if (!stream.next_in) {
+        status = Z_ERRNO; // the file shrank
+        break;
+      }
+      stream.avail_in = uInt(std::min<uint64_t>(n, end - offset));
+      offset += stream.avail_in;
+      while (status == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0)) {
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        inflated += out.size() - stream.avail_out;
+        if (status == Z_BUF_ERROR) // no progress without more input
+          status = Z_OK;
+        if (inflated > expected)
+          status = Z_DATA_ERROR;
+      }
+    }
+    chunk = end + 4;
+  }
+  inflateEnd(&stream);
+  return status == Z_STREAM_END && inflated == expected;
 }
 
 // PNG: DevIL keeps a palette image as indices, a byte each, which ILUT turns into RGB, or RGBA
@@ -191,7 +245,8 @@ TLoadShape PngShape(const TPngHeader &h) {
   shape.Decoder = TLoadShape::Png;
   shape.Interlaced = h.Interlaced;
   shape.Chunks = h.ChunksAfter;
-  shape.CheckedBytes = h.RowsChecked ? h.RowBytes * h.Height : 0;
+  shape.InflatedBytes = h.Ended ? 0 : StoredRowBytes(h);
+  shape.CheckedBytes = h.IndicesChecked ? uint64_t(h.Width) * h.Height : 0;
   const bool colour = h.ColourType & PNG_COLOR_MASK_COLOR;
   const bool alpha = (h.ColourType & PNG_COLOR_MASK_ALPHA) || h.Transparency;
   const unsigned channels = (colour ? 3 : 1) + alpha;
@@ -214,5 +269,6 @@ bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   if (!ReadPngHeader(file, maxTextureSize, h) || h.CompressedTexts > MaxCompressedTexts ||
       (h.SuggestedPalette && h.Transparency))
     return false;
-  return SizeFits(h.Width, h.Height, PngShape(h), maxTextureSize, cost);
+  return SizeFits(h.Width, h.Height, PngShape(h), maxTextureSize, cost) &&
+         (h.Ended || ImageDataFits(file, h));
 }
