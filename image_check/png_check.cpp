@@ -210,8 +210,8 @@ bool ImageDataFits(TReader &file, const TPngHeader &h) {
     const uint8_t *head = file.Span(chunk, 8);
     if (!head || std::memcmp(head + 4, "IDAT", 4) != 0)
       break;
-    const uint64_t end =
-        chunk + 8 + Be32(head); // the walk over the chunks checked it is in the file
+    // The walk over the chunks found each wholly within the file.
+    const uint64_t end = chunk + 8 + Be32(head);
     for (uint64_t offset = chunk + 8; offset < end && status == Z_OK;) {
       size_t n = 0;
       stream.next_in = const_cast<uint8_t *>(file.SpanFrom(offset, n));
