@@ -382,7 +382,8 @@ def kind_chunks(colour_type, depth, rows, image, plte, trns, gamma, sbit, revers
         entries = bytes(p.getpalette()[: 3 * colours]).ljust(3 * colours, b"\0")
         palette = [png_chunk(b"PLTE", entries)]
         if trns:  # alpha for the first half of the entries, the rest opaque
-            transparency = [png_chunk(b"tRNS", bytes((i * 37) % 256 for i in range(colours // 2 or 1)))]
+            alphas = bytes((i * 37) % 256 for i in range(colours // 2 or 1))
+            transparency = [png_chunk(b"tRNS", alphas)]
     elif plte:
         q = image.quantize(16, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
         palette = [png_chunk(b"PLTE", bytes(q.getpalette()[:48]))]

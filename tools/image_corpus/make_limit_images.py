@@ -42,9 +42,8 @@ def jpeg_frame(sof, width, height, tables):
 
 
 def scan(components, ss, se):
-    return segment(
-        0xDA, bytes([len(components)]) + b"".join(bytes((c, 0)) for c in components) + bytes((ss, se, 0))
-    )
+    selectors = b"".join(bytes((c, 0)) for c in components)
+    return segment(0xDA, bytes([len(components)]) + selectors + bytes((ss, se, 0)))
 
 
 # Huffman tables of one 1-bit code each (category 0, end of block): a block costs a bit a scan.
@@ -127,7 +126,8 @@ def interlaced_palette_png(out, earth, height, transparency):
     width = 16384
     # Enlarged, then quantised with dithering: indices that vary from pixel to pixel, as in a
     # photograph's palette image, the costliest to inflate and unfilter.
-    image = earth.resize((width, height), Image.BILINEAR).quantize(256, dither=Image.Dither.FLOYDSTEINBERG)
+    enlarged = earth.resize((width, height), Image.BILINEAR)
+    image = enlarged.quantize(256, dither=Image.Dither.FLOYDSTEINBERG)
     raw = image.tobytes()
     deflate, parts = zlib.compressobj(6), []
     for row in adam7_rows(raw, width, height):
