@@ -23,7 +23,13 @@ struct TLoadShape {
   bool Widened = false;        // DevIL widens the pixels it read (15 and 16-bit TGA to 24 bits)
   uint64_t DecoderBytes = 0;   // held by the decoder besides the image: libjpeg's coefficients
   uint64_t BlockScans = 0;     // JPEG: blocks decoded summed over the scans
-  uint64_t CheckedPixels = 0;  // decoded by the check itself: a palette image's indices
+  uint64_t CodedBytes = 0;     // JPEG: the scans' entropy-coded data
+  bool Arithmetic = false;     // JPEG: the coded data is arithmetic-coded, dearer a byte
+  bool Interlaced = false;     // PNG: Adam7, seven passes over the rows
+  uint64_t Chunks = 0;         // PNG: the chunks from the first IDAT on, read one by one
+  uint64_t Packets = 0;        // run-length TGA: the packets, read one by one
+  uint64_t InflatedBytes = 0;  // PNG: the image data inflated, by the check and by libpng
+  uint64_t CheckedBytes = 0;   // decoded by the check itself: a palette image's indices
 };
 
 // The image's sides fit a texture, and neither its size as DevIL keeps it nor ILUT's converted

@@ -11,13 +11,14 @@ constexpr uint64_t DevilSizeLimit = uint64_t(1) << 32;
 
 enum class TFormat { Unknown, Png, Jpeg, Tga };
 
-bool EqualsIgnoringAsciiCase(const char *a, const char *b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = (*a >= 'A' && *a <= 'Z') ? char(*a - 'A' + 'a') : *a;
-    if (x != *b)
+// True when text, its ASCII capitals lowercased, equals lowercase.
+bool LowercasedEquals(const char *text, const char *lowercase) {
+  for (; *text && *lowercase; ++text, ++lowercase) {
+    const char c = (*text >= 'A' && *text <= 'Z') ? char(*text - 'A' + 'a') : *text;
+    if (c != *lowercase)
       return false;
   }
-  return *a == *b;
+  return *text == *lowercase;
 }
 
 // DevIL 1.7.8's ilLoadImage picks its decoder by the text after the last '.' of the path,
@@ -28,11 +29,11 @@ TFormat FormatFromName(const char *path) {
   if (!dot)
     return TFormat::Unknown;
   const char *ext = dot + 1;
-  if (EqualsIgnoringAsciiCase(ext, "png"))
+  if (LowercasedEquals(ext, "png"))
     return TFormat::Png;
-  if (EqualsIgnoringAsciiCase(ext, "jpg") || EqualsIgnoringAsciiCase(ext, "jpeg"))
+  if (LowercasedEquals(ext, "jpg") || LowercasedEquals(ext, "jpeg"))
     return TFormat::Jpeg;
-  if (EqualsIgnoringAsciiCase(ext, "tga"))
+  if (LowercasedEquals(ext, "tga"))
     return TFormat::Tga;
   return TFormat::Unknown;
 }

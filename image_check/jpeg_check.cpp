@@ -25,6 +25,10 @@ struct TJpegHeader {
   unsigned Width = 0, Height = 0;
   int Components = 0;
   bool AdobeYcck = false; // an Adobe marker with transform 2
+  // libjpeg keeps the whole image's coefficients when the file may take several scans: when it is
+  // progressive, or its first scan leaves a component out, however many scans follow.
+  bool BuffersCoefficients = false;
+  bool Arithmetic = false; // arithmetic-coded, which costs by the coded data
   std::vector<TJpegComponent> Blocks;
   uint64_t FirstScanBlocks = 0;
   uint64_t FirstScanData = 0; // the offset of the first scan's entropy-coded data
@@ -106,6 +110,8 @@ bool ReadJpegHeader(TReader &file, TJpegHeader &header) {
   header.Height = info.image_height;
   header.Components = info.num_components;
   header.AdobeYcck = info.saw_Adobe_marker && info.Adobe_transform == 2;
+  header.BuffersCoefficients = info.progressive_mode || info.comps_in_scan < info.num_components;
+  header.Arithmetic = info.arith_code;
   for (int i = 0; i < info.num_components; ++i) {
     const jpeg_component_info &c = info.comp_info[i];
     header.Blocks.push_back({c.component_id, uint64_t(c.width_in_blocks) * c.height_in_blocks});
@@ -134,22 +140,23 @@ uint64_t BlocksOfScan(const TJpegHeader &header, const uint8_t *scanHeader, size
 // lengths. Stops at EOI or at the end of the file, which libjpeg takes as EOI. Every segment on
 // the way must lie wholly within the file: DevIL's source skips a segment libjpeg passes over
 // (APPn, COM) by reading on, and at the end of the file it loops for ever. The number of scans,
-// or 0 when there are more than MaxJpegScans or a segment is cut short; blockScans gets the
-// blocks the scans decode, summed.
-int CountJpegScans(TReader &file, const TJpegHeader &header, uint64_t &blockScans) {
+// or 0 when there are more than MaxJpegScans or a segment is cut short. The shape gets the blocks
+// the scans decode, summed, and the bytes of their entropy-coded data.
+int CountJpegScans(TReader &file, const TJpegHeader &header, TLoadShape &shape) {
   int scans = 1;
-  blockScans = header.FirstScanBlocks;
+  shape.BlockScans = header.FirstScanBlocks;
   for (uint64_t offset = header.FirstScanData;;) {
     size_t n = 0;
     const uint8_t *bytes = file.SpanFrom(offset, n);
     if (!bytes)
       return scans;
     const auto *mark = static_cast<const uint8_t *>(std::memchr(bytes, 0xff, n));
-    if (!mark) {
-      offset += n;
+    const size_t coded = mark ? size_t(mark - bytes) : n;
+    shape.CodedBytes += coded;
+    offset += coded;
+    if (!mark)
       continue;
-    }
-    offset += uint64_t(mark - bytes) + 1;
+    ++offset;
     uint8_t marker = 0xff;
     while (marker == 0xff) // fill bytes
       if (!file.Read(offset++, &marker, 1))
@@ -170,17 +177,17 @@ int CountJpegScans(TReader &file, const TJpegHeader &header, uint64_t &blockScan
       const size_t read = std::min<size_t>(length, sizeof segment);
       if (read < 3 || !file.Read(offset, segment, read))
         return 0;
-      blockScans += BlocksOfScan(header, segment + 2, read - 2);
+      shape.BlockScans += BlocksOfScan(header, segment + 2, read - 2);
     }
     offset += length;
   }
 }
 
-// JPEG: one or three components (DevIL hands CMYK back as RGBA and has no GL format for others),
-// with few scans. DevIL keeps a byte a component; libjpeg keeps a whole image's coefficients, 128
-// bytes a block, while it reads a file with several scans.
 } // namespace
 
+// JPEG: one or three components (DevIL hands CMYK back as RGBA and has no GL format for others),
+// with few scans. DevIL keeps a byte a component; libjpeg keeps a whole image's coefficients, 128
+// bytes a block, while it reads a file that may take several scans.
 bool JpegLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   TJpegHeader h;
   if (!ReadJpegHeader(file, h) || (h.Components != 1 && h.Components != 3) || h.AdobeYcck)
@@ -189,8 +196,9 @@ bool JpegLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   shape.Decoder = TLoadShape::Jpeg;
   shape.ImageBytes = unsigned(h.Components);
   shape.TextureBytes = h.Components == 1 ? 1 : 4;
-  const int scans = CountJpegScans(file, h, shape.BlockScans);
-  if (scans > 1)
+  shape.Arithmetic = h.Arithmetic;
+  const int scans = CountJpegScans(file, h, shape);
+  if (h.BuffersCoefficients)
     for (const TJpegComponent &c : h.Blocks)
       shape.DecoderBytes += c.Blocks * sizeof(JBLOCK);
   return scans > 0 && SizeFits(h.Width, h.Height, shape, maxTextureSize, cost);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -12,14 +13,18 @@ namespace {
 // few hundred take DevIL tens of seconds and gigabytes. Real files carry a handful.
 constexpr int MaxCompressedTexts = 16;
 
+// An iTXt chunk opens with a keyword of up to 79 bytes and its terminating zero, then the
+// compression flag: whether it is compressed shows within its first TextHeadBytes.
+constexpr size_t KeywordBytes = 80;
+constexpr size_t TextHeadBytes = KeywordBytes + 1;
+
 bool IsCompressedText(const uint8_t *type, const uint8_t *data, size_t length) {
   if (std::memcmp(type, "zTXt", 4) == 0)
     return true;
   if (std::memcmp(type, "iTXt", 4) != 0 || length == 0) // libpng hands an empty chunk as null
     return false;
-  // A keyword of up to 79 bytes and its terminating zero, then the compression flag.
   const auto *end =
-      static_cast<const uint8_t *>(std::memchr(data, 0, std::min<size_t>(length, 80)));
+      static_cast<const uint8_t *>(std::memchr(data, 0, std::min(length, KeywordBytes)));
   return end && end + 1 < data + length && end[1] != 0;
 }
 
@@ -27,8 +32,12 @@ struct TPngHeader {
   png_uint_32 Width = 0, Height = 0;
   int BitDepth = 0, ColourType = 0;
   bool Transparency = false;
+  bool SuggestedPalette = false; // a PLTE in an RGB or RGBA image
+  bool Interlaced = false;
   bool IndicesChecked = false; // the rows were decoded to check a palette image's indices
+  bool Ended = false;          // IEND follows the image data
   uint64_t FirstIdat = 0;      // the offset of the first IDAT chunk
+  uint64_t ChunksAfter = 0;    // the chunks from the first IDAT on
   int CompressedTexts = 0;
 };
 
@@ -80,6 +89,33 @@ int PaletteEntries(png_structp png, png_infop info) {
   return entries;
 }
 
+// From the first IDAT on, the chunks up to IEND, each wholly within the file: DevIL hangs on a file
+// cut inside an ancillary chunk, but decodes one that ends after a whole chunk without IEND.
+// Counts them, and the compressed texts among them.
+bool PngChunksAfterHeaderFit(TReader &file, TPngHeader &header) {
+  for (uint64_t offset = header.FirstIdat; offset < file.FileSize(); ++header.ChunksAfter) {
+    const uint8_t *head = file.Span(offset, 8);
+    if (!head)
+      return false;
+    const uint32_t length = Be32(head);
+    if (length > 0x7fffffffu || offset + 12 + length > file.FileSize())
+      return false;
+    if (std::memcmp(head + 4, "IEND", 4) == 0)
+      return header.Ended = true;
+    if (head[4] == 'z' || head[4] == 'i') { // zTXt, iTXt: the head of the text
+      uint8_t type[4];
+      std::memcpy(type, head + 4, 4);
+      const size_t start = std::min<size_t>(length, TextHeadBytes);
+      const uint8_t *text = file.Span(offset + 8, start);
+      if (!text)
+        return false;
+      header.CompressedTexts += IsCompressedText(type, text, start);
+    }
+    offset += 12 + uint64_t(length);
+  }
+  return true;
+}
+
 // True when every index of the palette image's rows is below entries. Decodes the rows with
 // libpng, one at a time.
 bool IndicesWithin(png_structp png, png_infop info, int entries, std::vector<png_byte> &row) {
@@ -100,7 +136,9 @@ bool IndicesWithin(png_structp png, png_infop info, int entries, std::vector<png
 }
 
 // libpng reads the signature and every chunk before the image data, checking their order, lengths,
-// CRCs and IHDR's fields, as DevIL's decoder will; for a palette image it also decodes the rows.
+// CRCs and IHDR's fields, as DevIL's decoder will; the rest of the chunks are walked. For a
+// palette image whose PLTE has fewer entries than its indices can name the rows are decoded too:
+// DevIL's palette conversion looks an index past PLTE up past the palette.
 bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
   TPngInput input = {&file, 0, 0};
   std::vector<png_byte> row; // before setjmp, so that a jump back leaves it intact
@@ -124,12 +162,13 @@ bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
   header.BitDepth = png_get_bit_depth(png, info);
   header.ColourType = png_get_color_type(png, info);
   header.Transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  header.SuggestedPalette =
+      header.ColourType != PNG_COLOR_TYPE_PALETTE && png_get_valid(png, info, PNG_INFO_PLTE);
+  header.Interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   header.FirstIdat = input.Offset - 8; // libpng stops after the first IDAT's length and type
   header.CompressedTexts = input.CompressedTexts;
-  bool fit = true;
-  if (header.ColourType == PNG_COLOR_TYPE_PALETTE) {
-    // DevIL's palette conversion looks an index past PLTE up past the end of the palette; only a
-    // bit depth that allows more indices than PLTE has entries needs the rows.
+  bool fit = PngChunksAfterHeaderFit(file, header);
+  if (fit && header.ColourType == PNG_COLOR_TYPE_PALETTE) {
     const int entries = PaletteEntries(png, info);
     header.IndicesChecked = entries < (1 << header.BitDepth);
     fit = !header.IndicesChecked || IndicesWithin(png, info, entries, row);
@@ -138,32 +177,76 @@ bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
   return fit;
 }
 
-// From the first IDAT on, the chunks up to IEND, each wholly within the file: DevIL hangs on a file
-// cut inside an ancillary chunk, but decodes one that ends after a whole chunk without IEND.
-bool PngChunksAfterHeaderFit(TReader &file, uint64_t offset, int &compressedTexts) {
-  while (offset < file.FileSize()) {
-    uint8_t head[8 + 81];
-    if (!file.Read(offset, head, 8))
-      return false;
-    const uint32_t length = Be32(head);
-    if (length > 0x7fffffffu || offset + 12 + length > file.FileSize())
-      return false;
-    if (std::memcmp(head + 4, "IEND", 4) == 0)
-      return true;
-    const size_t start = std::min<size_t>(length, 81);
-    if (!file.Read(offset + 8, head + 8, start))
-      return false;
-    compressedTexts += IsCompressedText(head + 4, head + 8, start);
-    offset += 12 + uint64_t(length);
+// The bytes of the rows as stored, each with its filter type byte: over the seven passes of an
+// interlaced image.
+uint64_t StoredRowBytes(const TPngHeader &h) {
+  static const unsigned Channels[] = {1, 0, 3, 1, 2, 0, 4}; // by colour type
+  const uint64_t bitsPerPixel = uint64_t(Channels[h.ColourType]) * unsigned(h.BitDepth);
+  auto passBytes = [&](uint64_t x0, uint64_t y0, uint64_t dx, uint64_t dy) -> uint64_t {
+    const uint64_t width = h.Width > x0 ? (h.Width - x0 + dx - 1) / dx : 0;
+    const uint64_t height = h.Height > y0 ? (h.Height - y0 + dy - 1) / dy : 0;
+    return width ? height * (1 + (width * bitsPerPixel + 7) / 8) : 0;
+  };
+  if (!h.Interlaced)
+    return passBytes(0, 0, 1, 1);
+  return passBytes(0, 0, 8, 8) + passBytes(4, 0, 8, 8) + passBytes(0, 4, 4, 8) +
+         passBytes(2, 0, 4, 4) + passBytes(0, 2, 2, 4) + passBytes(1, 0, 2, 2) +
+         passBytes(0, 1, 1, 2);
+}
+
+// The compressed stream of the IDAT chunks from the first on, inflated as libpng will for DevIL:
+// to the stream's end, whatever the rows need. In a file without IEND it must end within the IDATs:
+// at the file's end DevIL's reader hands libpng nothing and raises no error, so libpng would parse
+// memory it never wrote. It must hold the rows' bytes and no more.
+bool ImageDataFits(TReader &file, const TPngHeader &h) {
+  const uint64_t expected = StoredRowBytes(h);
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK)
+    return false;
+  std::vector<uint8_t> out(TReader::WindowSize); // inflated and dropped
+  uint64_t inflated = 0;
+  int status = Z_OK;
+  for (uint64_t chunk = h.FirstIdat; status == Z_OK;) {
+    const uint8_t *head = file.Span(chunk, 8);
+    if (!head || std::memcmp(head + 4, "IDAT", 4) != 0)
+      break;
+    // The walk over the chunks found each wholly within the file.
+    const uint64_t end = chunk + 8 + Be32(head);
+    for (uint64_t offset = chunk + 8; offset < end && status == Z_OK;) {
+      size_t n = 0;
+      stream.next_in = const_cast<uint8_t *>(file.SpanFrom(offset, n));
+      if (!stream.next_in) {
+        status = Z_ERRNO; // the file shrank
+        break;
+      }
+      stream.avail_in = uInt(std::min<uint64_t>(n, end - offset));
+      offset += stream.avail_in;
+      while (status == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0)) {
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        inflated += out.size() - stream.avail_out;
+        if (status == Z_BUF_ERROR) // no progress without more input
+          status = Z_OK;
+        if (inflated > expected)
+          status = Z_DATA_ERROR;
+      }
+    }
+    chunk = end + 4;
   }
-  return true;
+  inflateEnd(&stream);
+  return status == Z_STREAM_END && inflated == expected;
 }
 
 // PNG: DevIL keeps a palette image as indices, a byte each, which ILUT turns into RGB, or RGBA
 // with tRNS; other images as their samples, 16 bits as 16 bits, tRNS as an alpha channel.
-TLoadShape PngShape(const TPngHeader &h, uint64_t pixels) {
+TLoadShape PngShape(const TPngHeader &h) {
   TLoadShape shape;
   shape.Decoder = TLoadShape::Png;
+  shape.Interlaced = h.Interlaced;
+  shape.Chunks = h.ChunksAfter;
+  shape.InflatedBytes = h.Ended ? 0 : StoredRowBytes(h);
+  shape.CheckedBytes = h.IndicesChecked ? uint64_t(h.Width) * h.Height : 0;
   const bool colour = h.ColourType & PNG_COLOR_MASK_COLOR;
   const bool alpha = (h.ColourType & PNG_COLOR_MASK_ALPHA) || h.Transparency;
   const unsigned channels = (colour ? 3 : 1) + alpha;
@@ -171,7 +254,6 @@ TLoadShape PngShape(const TPngHeader &h, uint64_t pixels) {
   if (h.ColourType == PNG_COLOR_TYPE_PALETTE) {
     shape.ImageBytes = 1;
     shape.ConvertedBytes = channels;
-    shape.CheckedPixels = h.IndicesChecked ? pixels : 0;
   } else {
     shape.ImageBytes = channels * (h.BitDepth == 16 ? 2 : 1);
   }
@@ -182,10 +264,11 @@ TLoadShape PngShape(const TPngHeader &h, uint64_t pixels) {
 
 bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   TPngHeader h;
-  if (!ReadPngHeader(file, maxTextureSize, h) ||
-      !PngChunksAfterHeaderFit(file, h.FirstIdat, h.CompressedTexts) ||
-      h.CompressedTexts > MaxCompressedTexts)
+  // DevIL turns tRNS into alpha only in an image without PLTE: an RGB image with a suggested
+  // palette and tRNS would lose its transparency, in both DevIL versions.
+  if (!ReadPngHeader(file, maxTextureSize, h) || h.CompressedTexts > MaxCompressedTexts ||
+      (h.SuggestedPalette && h.Transparency))
     return false;
-  return SizeFits(h.Width, h.Height, PngShape(h, uint64_t(h.Width) * h.Height), maxTextureSize,
-                  cost);
+  return SizeFits(h.Width, h.Height, PngShape(h), maxTextureSize, cost) &&
+         (h.Ended || ImageDataFits(file, h));
 }

@@ -58,7 +58,12 @@ public:
     if (!SizeFits(width, height, shape, maxTextureSize, cost))
       return false;
     const uint64_t data = 18 + idLength + mapBytes;
-    return type >= 9 ? PacketsFit(file, data, cost.Pixels) : PixelsFit(file, data, cost.Pixels);
+    if (type < 9)
+      return PixelsFit(file, data, cost.Pixels);
+    if (!PacketsFit(file, data, cost.Pixels, shape.Packets))
+      return false;
+    cost = CostOfLoad(cost.Pixels, shape);
+    return true;
   }
 
 private:
@@ -86,19 +91,33 @@ private:
     return true;
   }
 
-  // Packet by packet; DevIL stops at the last pixel even when the last packet runs past it.
-  bool PacketsFit(TReader &file, uint64_t offset, uint64_t pixels) const {
+  // Packet by packet, each as it lies in the reader's window; DevIL stops at the last pixel even
+  // when the last packet runs past it. Counts the packets.
+  bool PacketsFit(TReader &file, uint64_t offset, uint64_t pixels, uint64_t &packets) const {
     for (uint64_t done = 0; done < pixels;) {
-      const uint8_t *head = file.Span(offset, 1);
-      if (!head)
+      size_t n = 0;
+      const uint8_t *bytes = file.SpanFrom(offset, n);
+      if (!bytes)
         return false;
-      const bool run = *head & 0x80;
-      const unsigned count = (*head & 0x7f) + 1u, values = run ? 1 : count;
-      const uint8_t *bytes = file.Span(offset + 1, values * PixelBytes);
-      if (!bytes || !IndicesFit(bytes, values * PixelBytes))
+      size_t at = 0, size = 0;
+      while (done < pixels) {
+        const bool run = bytes[at] & 0x80;
+        const unsigned count = (bytes[at] & 0x7f) + 1u;
+        size = 1 + (run ? 1 : count) * PixelBytes;
+        if (size > n - at)
+          break;
+        if (!IndicesFit(bytes + at + 1, size - 1))
+          return false;
+        at += size;
+        done += count;
+        ++packets;
+        if (at == n)
+          break;
+      }
+      // A packet across the window's end: the window moves to its start.
+      if (at == 0 && !file.Span(offset, size))
         return false;
-      offset += 1 + values * PixelBytes;
-      done += count;
+      offset += at;
     }
     return true;
   }

@@ -112,18 +112,20 @@ std::string JpegSegment(uint8_t marker, const std::string &data) {
   return std::string{char(0xff), char(marker)} + Be16(unsigned(data.size() + 2)) + data;
 }
 
-// A JPEG of zero coefficients, by default three components: baseline for SOF0, progressive for
-// SOF2 with `Scans` scans (a DC scan of all components, then AC scans of one component each), or
-// a DC scan and an AC scan per component. Its Huffman tables have one 1-bit code each, so a block
-// costs a bit per scan. `Blocks` limits how many blocks of data each scan holds; `AdobeTransform`,
-// when not negative, adds an Adobe segment with it; `BeforeFrame` goes just before the frame
-// header.
+// A JPEG of zero coefficients, by default three components: sequential for SOF0 and SOF9 (one scan
+// of all components, or with `ScanPerComponent` a scan of each), progressive for SOF2 and SOF10
+// with `Scans` scans (a DC scan of all components, then AC scans of one component each), or a DC
+// scan and an AC scan per component. SOF9 and SOF10 are arithmetic-coded; their data is the same.
+// Its Huffman tables have one 1-bit code each, so a block costs a bit per scan. `Blocks` limits how
+// many blocks of data each scan holds; `AdobeTransform`, when not negative, adds an Adobe segment
+// with it; `BeforeFrame` goes just before the frame header.
 struct TJpeg {
   TJpeg(uint8_t sof, unsigned width, unsigned height) : Sof(sof), Width(width), Height(height) {}
 
   uint8_t Sof;
   unsigned Width, Height;
   int Components = 3, Scans = 0, AdobeTransform = -1;
+  bool ScanPerComponent = false;
   uint64_t Blocks = UINT64_MAX;
   std::string BeforeFrame;
 
@@ -151,7 +153,13 @@ struct TJpeg {
     out += BeforeFrame + JpegSegment(Sof, frame);
     const uint64_t perComponent =
         std::min<uint64_t>(Blocks, uint64_t((Width + 7) / 8) * ((Height + 7) / 8));
-    if (Sof != 0xc2)
+    if (Sof != 0xc2 && Sof != 0xca && ScanPerComponent) {
+      for (char id = 1; id <= Components; ++id)
+        out += JpegSegment(0xda, std::string{'\x01', id, '\0', '\0', '\x3f', '\0'}) +
+               scanData(2 * perComponent);
+      return out + "\xff\xd9";
+    }
+    if (Sof != 0xc2 && Sof != 0xca)
       return out + JpegSegment(0xda, allComponents + std::string("\0\x3f\0", 3)) +
              scanData(2 * Components * perComponent) + "\xff\xd9";
     out += JpegSegment(0xda, allComponents + std::string("\0\0\0", 3)) +
@@ -618,6 +626,154 @@ TEST_F(Budget, RefusesTooManyScansOverLargeImagesTogether) {
   jpeg.Scans = MaxJpegScans;
   EXPECT_EQ(Admit({{"1.jpg", jpeg.Bytes()}, {"2.jpg", jpeg.Bytes()}, {"3.jpg", jpeg.Bytes()}}),
             (std::vector<bool>{true, true, false}));
+}
+
+// ---- Image data ending before its compressed stream does, with no IEND after it: at the end of
+// the file DevIL's reader hands libpng nothing and raises no error, and libpng parses memory it
+// never wrote. A stream that ends within the file is read no further, whatever follows.
+
+std::string Rgba16x16PngWith(const std::string &chunks) {
+  const std::string ihdr = Be32(16) + Be32(16) + std::string{8, 6, 0, 0, 0};
+  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) + chunks;
+}
+
+std::vector<TCase> ImageDataEndingEarlyCases() {
+  const std::string data = ZlibZeros(16 * (1 + 16 * 4));
+  return {
+      File("IdatOfZlibHeaderOnly", "zhead.png", Rgba16x16PngWith(PngChunk("IDAT", "\x78\x01"))),
+      File("ImageDataCutBeforeEmptyIdat", "cutidat.png",
+           Rgba16x16PngWith(PngChunk("IDAT", data.substr(0, 8)) + PngChunk("IDAT", ""))),
+      File("ImageDataCutInterlaced", "cutadam7.png",
+           [] {
+             const std::string png = PalettePng(4, Literal("\0\1\0\1\1\0\1\0"), 256, 8, true);
+             const size_t idat = png.find("IDAT") - 4; // its length, then its type and data
+             return png.substr(0, idat) + PngChunk("IDAT", png.substr(idat + 8, 10));
+           }()),
+  };
+}
+
+std::vector<TCase> ImageDataEndingWithinTheFileCases() {
+  const std::string data = ZlibZeros(16 * (1 + 16 * 4));
+  return {
+      File("CompleteImageDataThenEmptyIdat", "thenempty.png",
+           Rgba16x16PngWith(PngChunk("IDAT", data) + PngChunk("IDAT", ""))),
+      File(
+          "CompleteImageDataSplitOverTwoIdats", "split.png",
+          Rgba16x16PngWith(PngChunk("IDAT", data.substr(0, 9)) + PngChunk("IDAT", data.substr(9)))),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(NoIend, Rejected, testing::ValuesIn(ImageDataEndingEarlyCases()),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(NoIend, Accepted, testing::ValuesIn(ImageDataEndingWithinTheFileCases()),
+                         CaseName);
+
+// ---- PNG kinds DevIL decodes wrongly: it turns tRNS into alpha only in an image without PLTE, so
+// an RGB image with a suggested palette and tRNS loses its transparency (1.7.8 and 1.8.0 alike).
+
+std::vector<TCase> PngKindCases(bool decodedRight) {
+  auto rgb = [](uint8_t depth, bool palette, bool transparency, uint8_t colourType = 2) {
+    TPng png{16, 16, UINT32_MAX, depth};
+    png.ColourType = colourType;
+    png.BeforeImage = (palette ? PngChunk("PLTE", std::string(3 * 16, '\x40')) : "") +
+                      (transparency ? PngChunk("tRNS", Be16(7) + Be16(8) + Be16(9)) : "");
+    return png.Bytes();
+  };
+  if (!decodedRight)
+    return {File("RgbWithSuggestedPaletteAndTrns", "plte-trns.png", rgb(8, true, true)),
+            File("Rgb16WithSuggestedPaletteAndTrns", "plte-trns16.png", rgb(16, true, true))};
+  return {File("RgbWithSuggestedPalette", "plte.png", rgb(8, true, false)),
+          File("RgbWithTrns", "trns.png", rgb(8, false, true)),
+          File("RgbaWithSuggestedPalette", "rgba-plte.png", rgb(16, true, false, 6))};
+}
+
+INSTANTIATE_TEST_SUITE_P(PngKinds, Rejected, testing::ValuesIn(PngKindCases(false)), CaseName);
+INSTANTIATE_TEST_SUITE_P(PngKinds, Accepted, testing::ValuesIn(PngKindCases(true)), CaseName);
+
+// ---- What a load costs near the limits, by what the decoders read one by one.
+
+// libjpeg keeps the whole image's coefficients, 128 bytes a block, for any file that may take
+// several scans, however many it has: a progressive file of one DC scan, or a sequential one whose
+// first scan leaves components out, Huffman or arithmetic-coded. At 16384x11600 each took 1.67 GiB;
+// the same image in one interleaved sequential scan fits.
+TEST_F(Budget, CountsTheCoefficientBufferOfAFileThatMayTakeSeveralScans) {
+  auto jpeg = [](uint8_t sof, int scans, bool scanPerComponent) {
+    TJpeg j{sof, 16384, 11600};
+    j.Scans = scans;
+    j.ScanPerComponent = scanPerComponent;
+    return j.Bytes();
+  };
+  const std::vector<std::pair<std::string, std::string>> buffered = {
+      {"progressive-dc.jpg", jpeg(0xc2, 1, false)},
+      {"arithmetic-progressive-dc.jpg", jpeg(0xca, 1, false)},
+      {"scan-per-component.jpg", jpeg(0xc0, 0, true)},
+      {"arithmetic-scan-per-component.jpg", jpeg(0xc9, 0, true)}};
+  for (const auto &file : buffered)
+    EXPECT_EQ(Admit({file}), std::vector<bool>{false}) << file.first;
+  EXPECT_EQ(Admit({{"interleaved.jpg", jpeg(0xc0, 0, false)}}), std::vector<bool>{true});
+  EXPECT_EQ(Admit({{"arithmetic-interleaved.jpg", jpeg(0xc9, 0, false)}}), std::vector<bool>{true});
+}
+
+// Arithmetic-coded data costs libjpeg about 130 ns a byte (an 8192x8192 file of noise at quality
+// 100, 202 MB, took 26 s); Huffman-coded data of the same size costs next to nothing beyond the
+// pixels. The coded data here runs to the end of the file, which libjpeg takes as EOI.
+TEST_F(Budget, ChargesArithmeticCodedDataByTheByte) {
+  auto padded = [this](uint8_t sof, const std::string &name) {
+    const std::string jpeg = TJpeg{sof, 4096, 4096}.Bytes();
+    const std::string path =
+        MakeFixture(Extended(name, name, jpeg.substr(0, jpeg.size() - 2), 100 * MiB), Dir);
+    return TImageBudget().Admit(path.c_str(), MaxTexture);
+  };
+  EXPECT_FALSE(padded(0xc9, "arithmetic.jpg"));
+  EXPECT_TRUE(padded(0xc0, "huffman.jpg"));
+}
+
+// A grey run-length TGA of 16384x16384 with a packet for every pixel (a file of zeros: each packet
+// a raw one of one black pixel) took 6.7 s quiet and up to 12 s on a busy machine; the same pixels
+// in packets of 128 take DevIL a fraction of that.
+TEST_F(Budget, ChargesEveryRunLengthPacket) {
+  auto admit = [this](const std::string &name, const std::string &tga, uint64_t size) {
+    const std::string path = MakeFixture(Extended(name, name, tga, size), Dir);
+    return TImageBudget().Admit(path.c_str(), MaxTexture);
+  };
+  const uint64_t pixels = uint64_t(16384) * 16384;
+  EXPECT_FALSE(admit("packets.tga", Tga(11, 8, 16384, 16384, "", 0), 18 + 2 * pixels));
+  EXPECT_TRUE(admit("runs.tga", Tga(11, 8, 16384, 16384), 0));
+}
+
+// libpng reads each chunk's length, type and CRC through DevIL's reader, about 80 ns a chunk: a 1x1
+// PNG whose image data follows 120 million empty IDAT chunks took 9.5 s. A million cost a tenth
+// of a second.
+TEST_F(Budget, ChargesEveryChunkAfterTheFirstIdat) {
+  auto cost = [this](uint64_t emptyIdats) {
+    std::string chunks;
+    for (uint64_t i = 0; i < emptyIdats; ++i)
+      chunks += PngChunk("IDAT", "");
+    const std::string ihdr = Be32(1) + Be32(1) + std::string{8, 0, 0, 0, 0};
+    const std::string png = "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) + chunks +
+                            PngChunk("IDAT", ZlibZeros(2)) + PngChunk("IEND", "");
+    const std::string path = MakeFixture(File("idats.png", "idats.png", png), Dir);
+    TImageCost c;
+    EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c));
+    return c.Nanoseconds;
+  };
+  EXPECT_GE(cost(1'000'000), cost(0) + 80'000'000);
+}
+
+// libpng's seven passes over an interlaced image cost about as much again as the rest of a palette
+// image's load: interlaced palette PNGs of 16384x9100 (with tRNS) and 16384x10200 took 9.7 s at
+// the peak's limit. Plain ones of the same size fit.
+TEST_F(Budget, ChargesInterlacing) {
+  auto png = [](uint32_t height, bool transparency, bool adam7) {
+    std::string bytes = PalettePngOf(16384, height, transparency).Bytes();
+    bytes[8 + 8 + 12] = char(adam7); // IHDR's interlace method
+    bytes.replace(8 + 8 + 13, 4, Be32(Crc32(bytes.substr(8 + 4, 17))));
+    return bytes;
+  };
+  EXPECT_EQ(Admit({{"trns-adam7.png", png(9100, true, true)}}), std::vector<bool>{false});
+  EXPECT_EQ(Admit({{"adam7.png", png(10200, false, true)}}), std::vector<bool>{false});
+  EXPECT_EQ(Admit({{"trns.png", png(9100, true, false)}}), std::vector<bool>{true});
+  EXPECT_EQ(Admit({{"plain.png", png(10200, false, false)}}), std::vector<bool>{true});
 }
 
 } // namespace

@@ -451,6 +451,51 @@ INSTANTIATE_TEST_SUITE_P(
         TBadImageCase{"LargeColourMappedRleTga", "sky.tga", WriteBytes(LargeColourMappedRleTga)}),
     [](const auto &info) { return std::string(info.param.Name); });
 
+// ---- Holes a second fuzzer and a hand search found: small files the check must refuse, which
+// DevIL loads wrongly (a texture without its transparency) or at a cost far past the budget
+// (1.67 GiB for 106 bytes).
+
+std::vector<uint8_t> PngSignatureAndIhdr(std::vector<uint8_t> ihdr) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  AppendPngChunk(png, "IHDR", ihdr);
+  return png;
+}
+
+// A 2x1 RGB PNG with a suggested palette and a tRNS key matching its first pixel.
+std::vector<uint8_t> RgbPngWithSuggestedPaletteAndTrns() {
+  std::vector<uint8_t> png = PngSignatureAndIhdr({0, 0, 0, 2, 0, 0, 0, 1, 8, 2, 0, 0, 0});
+  AppendPngChunk(png, "PLTE", {0xff, 0xc0, 0x40});
+  AppendPngChunk(png, "tRNS", {0, 0x10, 0, 0x20, 0, 0x30});
+  const uint8_t row[] = {0, 0x10, 0x20, 0x30, 0x80, 0x80, 0x80};
+  std::vector<uint8_t> zlib(compressBound(sizeof row));
+  uLongf size = uLongf(zlib.size());
+  compress(zlib.data(), &size, row, sizeof row);
+  zlib.resize(size);
+  AppendPngChunk(png, "IDAT", zlib);
+  AppendPngChunk(png, "IEND", {});
+  return png;
+}
+
+// An arithmetic-coded progressive JPEG of 16384x11600 with only its DC scan: libjpeg keeps all
+// its coefficients, 1.1 GiB, beside DevIL's 544 MiB image.
+std::vector<uint8_t> OneScanJpegKeepingItsCoefficients() {
+  std::vector<uint8_t> jpeg = {0xff, 0xd8, 0xff, 0xdb, 0, 67, 0};
+  jpeg.resize(jpeg.size() + 64, 1);
+  jpeg.insert(jpeg.end(), {0xff, 0xca, 0, 17, 8, 0x2d, 0x50, 0x40, 0, 3});
+  for (uint8_t id = 1; id <= 3; ++id)
+    jpeg.insert(jpeg.end(), {id, 0x11, 0});
+  jpeg.insert(jpeg.end(), {0xff, 0xda, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0xff, 0xd9});
+  return jpeg;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CheckHoles, EarthDemoBadImages,
+    ::testing::Values(TBadImageCase{"RgbPngWithSuggestedPaletteAndTrns", "shine.png",
+                                    WriteBytes(RgbPngWithSuggestedPaletteAndTrns)},
+                      TBadImageCase{"OneScanJpegKeepingItsCoefficients", "earth.jpg",
+                                    WriteBytes(OneScanJpegKeepingItsCoefficients)}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
 struct TGoodImageCase {
   const char *Name;
   const char *Image;

@@ -342,6 +342,89 @@ def make_pngs(c, src):
         f.write(run(["pnmtopng", "-interlace"], stdin=open(src["rgb_ppm"], "rb").read()))
 
 
+# Every legal combination of colour type and bit depth with PLTE (a suggested palette for RGB and
+# RGBA), tRNS, gAMA (1/2.2 and 1.0), sBIT and interlacing, the ancillary chunks in either of their
+# legal orders: gAMA and sBIT before PLTE, tRNS after it; without PLTE, tRNS first or last.
+PNG_DEPTHS = {0: (1, 2, 4, 8, 16), 2: (8, 16), 3: (1, 2, 4, 8), 4: (8, 16), 6: (8, 16)}
+PNG_CHANNELS = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}
+PNG_GAMMAS = {"": None, "-gama045": 45455, "-gama100": 100000}
+
+
+def kind_samples(image, alpha, colour_type, depth):
+    """Rows of samples of the small Earth for a colour type and depth: grey or RGB scaled to the
+    depth, 16-bit samples with a low byte of their own, alpha from the glow."""
+    source = image.convert("L") if colour_type in (0, 4) else image
+    rows = rows_of(source)
+    if colour_type in (4, 6):
+        a = rows_of(alpha)
+        step = 1 if colour_type == 4 else 3
+        rows = [
+            [v for x in range(len(ra)) for v in r[x * step : (x + 1) * step] + [ra[x]]]
+            for r, ra in zip(rows, a)
+        ]
+    if depth == 16:
+        return [[v << 8 | (v ^ 0x5A) for v in r] for r in rows]
+    return [[v * ((1 << depth) - 1) // 255 for v in r] for r in rows]
+
+
+def kind_chunks(colour_type, depth, rows, image, plte, trns, gamma, sbit, reversed_order):
+    """The chunks between IHDR and IDAT, and the rows (a palette image's indices)."""
+    gama = [png_chunk(b"gAMA", struct.pack(">I", gamma))] if gamma else []
+    significant = 5 if colour_type == 3 else 12 if depth == 16 else max(1, depth - 2)
+    sbit_bytes = {0: 1, 2: 3, 3: 3, 4: 2, 6: 4}[colour_type]
+    bits = [png_chunk(b"sBIT", bytes([significant] * sbit_bytes))] if sbit else []
+    before = (bits + gama) if reversed_order else (gama + bits)
+    palette, transparency = [], []
+    if colour_type == 3:
+        colours = 1 << depth
+        p = image.quantize(colours, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+        rows = rows_of(p)
+        entries = bytes(p.getpalette()[: 3 * colours]).ljust(3 * colours, b"\0")
+        palette = [png_chunk(b"PLTE", entries)]
+        if trns:  # alpha for the first half of the entries, the rest opaque
+            alphas = bytes((i * 37) % 256 for i in range(colours // 2 or 1))
+            transparency = [png_chunk(b"tRNS", alphas)]
+    elif plte:
+        q = image.quantize(16, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+        palette = [png_chunk(b"PLTE", bytes(q.getpalette()[:48]))]
+    if trns and colour_type == 0:
+        transparency = [png_chunk(b"tRNS", struct.pack(">H", rows[3][5]))]
+    elif trns and colour_type == 2:
+        transparency = [png_chunk(b"tRNS", struct.pack(">HHH", *rows[3][15:18]))]
+    if palette:
+        return before + palette + transparency, rows
+    return (transparency + before if reversed_order else before + transparency), rows
+
+
+def make_png_kinds(c, src):
+    image = src["small"]
+    alpha = src["rgba"].getchannel("A").resize(image.size)
+    for colour_type, depths in PNG_DEPTHS.items():
+        for depth in depths:
+            rows = kind_samples(image, alpha, colour_type, depth)
+            for plte in (False, True) if colour_type in (2, 6) else (colour_type == 3,):
+                for trns in (False, True) if colour_type in (0, 2, 3) else (False,):
+                    for gamma_tag, gamma in PNG_GAMMAS.items():
+                        for sbit in (False, True):
+                            ancillary = bool(gamma) + sbit + trns
+                            for reversed_order in (False, True) if ancillary >= 2 else (False,):
+                                chunks, pixels = kind_chunks(colour_type, depth, rows, image, plte,
+                                                             trns, gamma, sbit, reversed_order)
+                                for interlace in (False, True):
+                                    name = (
+                                        f"png-kind-c{colour_type}-d{depth}"
+                                        + ("-plte" if plte and colour_type != 3 else "")
+                                        + ("-trns" if trns else "")
+                                        + gamma_tag
+                                        + ("-sbit" if sbit else "")
+                                        + ("-reversed" if reversed_order else "")
+                                        + ("-adam7" if interlace else "")
+                                        + ".png"
+                                    )
+                                    c.write(name, png_file(pixels, image.size[0], colour_type,
+                                                           depth, interlace, before=chunks))
+
+
 def enlarge_earth(src, percent, path, *options):
     """The Earth map enlarged by pixel replication, which compresses well."""
     run([CONVERT, src["earth"], "-filter", "point", "-resize", f"{percent}%", *options, path])
@@ -1110,7 +1193,7 @@ def main():
     try:
         c = Corpus(args.dir, work)
         src = prepare_sources(args.data, work)
-        steps = [make_pngs, make_jpegs, make_tgas, make_hostile]
+        steps = [make_pngs, make_png_kinds, make_jpegs, make_tgas, make_hostile]
         if not args.quick:
             steps += [make_large_pngs, make_large_jpegs, make_large_tgas]
         for step in steps:

@@ -13,10 +13,10 @@
 
 #include "demo_context.h"
 #include "image_check.h"
+#include "png_reference.h"
 #include "texture_load.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -276,11 +275,20 @@ bool DecodeWith(const std::string &command, TRgbaImage &image) {
   return pclose(pipe) == 0 && read;
 }
 
-// The reference decoding: ImageMagick's, turned upright by the file's origin (it reports a TGA's
-// origin without applying it), in sRGB (so CMYK and YCCK become RGB). Where ImageMagick refuses a
-// file (a JPEG of over 1000 scans, a PNG without IEND, a colour index past the map), PIL's; where
-// PIL does too, netpbm's (which gives no alpha).
+bool IsPngName(const std::string &path) {
+  const std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
+  return ext == ".png" || ext == ".PNG";
+}
+
+// The reference decoding: for a PNG libpng's own, the library DevIL decodes PNG with; otherwise
+// (or where libpng refuses the file) ImageMagick's, turned upright by the file's origin (it
+// reports a TGA's origin without applying it), in sRGB (so CMYK and YCCK become RGB). Where
+// ImageMagick refuses a file (a JPEG of over 1000 scans, a colour index past the map), PIL's;
+// where PIL does too, netpbm's (which gives no alpha).
 bool LoadReference(const std::string &path, TRgbaImage &image, std::string &decoder) {
+  decoder = "libpng";
+  if (IsPngName(path) && DecodePngWithLibpng(path, image.Width, image.Height, image.Pixels))
+    return true;
   static const char PilToPam[] =
       "import sys; from PIL import Image; Image.MAX_IMAGE_PIXELS = None; "
       "im = Image.open(sys.argv[1]).convert('RGBA'); w, h = im.size; sys.stdout.buffer.write("
@@ -357,7 +365,7 @@ TTruth MeasureTruth(const std::string &path) {
       truth.Note += ", " + decoder + " sees " + std::to_string(reference.Width) + "x" +
                     std::to_string(reference.Height);
     } else {
-      if (decoder != "ImageMagick")
+      if (decoder != "ImageMagick" && decoder != "libpng")
         truth.Note += ", reference " + decoder;
       Compare(load.Texture, reference, truth.MeanDiff, truth.MaxDiff);
       truth.Class = truth.MaxDiff <= MaxSampleDiff ? "good" : "wrong";
