@@ -59,12 +59,12 @@ TPicture FirstFrame(bool windows, uint32_t gamma) {
   return run.FirstFrame;
 }
 
-// File gammas where a correction for a 2.2 display would move the levels far (up to 67 at 0.22),
-// less (0.67) and not at all (1/2.2).
+// File gammas for which a correction for a 2.2 display would darken the levels (0.22), brighten
+// them (0.67, 1.0) or keep them (1/2.2).
 TEST(WindowsGamma, APngWithAGammaChunkDrawsWhatItDrawsOnLinux) {
   const TPicture linuxPlain = FirstFrame(false, 0);
   const TPicture windowsPlain = FirstFrame(true, 0);
-  for (uint32_t gamma : {22000u, 67000u, 45455u}) {
+  for (uint32_t gamma : {22000u, 67000u, 100000u, 45455u}) {
     SCOPED_TRACE("gAMA " + std::to_string(gamma));
     const TPicture onLinux = FirstFrame(false, gamma);
     const TPicture windows = FirstFrame(true, gamma);
