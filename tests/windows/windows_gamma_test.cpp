@@ -5,11 +5,9 @@
 // must draw the same with it as without it, and the two programs the same as each other.
 
 #include "earth_view.h"
-#include "png_crc.h"
+#include "fixture_bytes.h"
 #include "wine_prefix.h"
 #include "work_dir.h"
-
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -24,47 +22,22 @@ const std::string Image = "atmosphere.png";
 // from rounding, see windows_program_test); a corrected ramp changes about 49 000.
 constexpr double DifferentShare = 0.01;
 
-void AppendBe32(std::vector<uint8_t> &bytes, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    bytes.push_back(uint8_t(value >> shift));
-}
-
-void AppendChunk(std::vector<uint8_t> &png, const char *type, const std::vector<uint8_t> &data) {
-  AppendBe32(png, uint32_t(data.size()));
-  const size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), data.begin(), data.end());
-  AppendBe32(png, Crc32(png.data() + start, png.size() - start));
-}
-
 // A 256x16 RGB image whose columns run through every grey level, with a gAMA chunk of the given
 // value (gamma times 100000) unless it is 0. Gamma correction moves every level but 0 and 255.
 std::vector<uint8_t> GreyRamp(uint32_t gamma) {
   constexpr uint32_t Width = 256, Height = 16;
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::vector<uint8_t> header;
-  AppendBe32(header, Width);
-  AppendBe32(header, Height);
-  header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter, no interlace
-  AppendChunk(png, "IHDR", header);
-  if (gamma != 0) {
-    std::vector<uint8_t> value;
-    AppendBe32(value, gamma);
-    AppendChunk(png, "gAMA", value);
-  }
-  std::vector<uint8_t> rows;
+  std::string rows;
   for (uint32_t y = 0; y < Height; ++y) {
-    rows.push_back(0); // no filter
+    rows += '\0'; // no filter
     for (uint32_t x = 0; x < Width; ++x)
-      rows.insert(rows.end(), 3, uint8_t(x));
+      rows.append(3, char(x));
   }
-  uLongf size = compressBound(uLong(rows.size()));
-  std::vector<uint8_t> deflated(size);
-  EXPECT_EQ(compress(deflated.data(), &size, rows.data(), uLong(rows.size())), Z_OK);
-  deflated.resize(size);
-  AppendChunk(png, "IDAT", deflated);
-  AppendChunk(png, "IEND", {});
-  return png;
+  // 8 bits, RGB, deflate, no filter, no interlace
+  std::string png = PngSignature + PngChunk("IHDR", Be32(Width) + Be32(Height) +
+                                                        std::string("\x08\x02\x00\x00\x00", 5));
+  if (gamma != 0)
+    png += PngChunk("gAMA", Be32(gamma));
+  return ToBytes(png + PngChunk("IDAT", ZlibStored(rows)) + PngChunk("IEND", ""));
 }
 
 // The first settled frame of a program in its own folder, on an X server of its own, with the
@@ -86,12 +59,12 @@ TPicture FirstFrame(bool windows, uint32_t gamma) {
   return run.FirstFrame;
 }
 
-// File gammas where a correction for a 2.2 display would move the levels far (up to 67 at 0.22),
-// less (0.67) and not at all (1/2.2).
+// File gammas for which a correction for a 2.2 display would darken the levels (0.22), brighten
+// them (0.67, 1.0) or keep them (1/2.2).
 TEST(WindowsGamma, APngWithAGammaChunkDrawsWhatItDrawsOnLinux) {
   const TPicture linuxPlain = FirstFrame(false, 0);
   const TPicture windowsPlain = FirstFrame(true, 0);
-  for (uint32_t gamma : {22000u, 67000u, 45455u}) {
+  for (uint32_t gamma : {22000u, 67000u, 100000u, 45455u}) {
     SCOPED_TRACE("gAMA " + std::to_string(gamma));
     const TPicture onLinux = FirstFrame(false, gamma);
     const TPicture windows = FirstFrame(true, gamma);
