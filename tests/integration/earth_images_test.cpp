@@ -455,25 +455,13 @@ INSTANTIATE_TEST_SUITE_P(
 // DevIL loads wrongly (a texture without its transparency) or at a cost far past the budget
 // (1.67 GiB for 106 bytes).
 
-std::vector<uint8_t> PngSignatureAndIhdr(std::vector<uint8_t> ihdr) {
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  AppendPngChunk(png, "IHDR", ihdr);
-  return png;
-}
-
 // A 2x1 RGB PNG with a suggested palette and a tRNS key matching its first pixel.
 std::vector<uint8_t> RgbPngWithSuggestedPaletteAndTrns() {
-  std::vector<uint8_t> png = PngSignatureAndIhdr({0, 0, 0, 2, 0, 0, 0, 1, 8, 2, 0, 0, 0});
-  AppendPngChunk(png, "PLTE", {0xff, 0xc0, 0x40});
-  AppendPngChunk(png, "tRNS", {0, 0x10, 0, 0x20, 0, 0x30});
-  const uint8_t row[] = {0, 0x10, 0x20, 0x30, 0x80, 0x80, 0x80};
-  std::vector<uint8_t> zlib(compressBound(sizeof row));
-  uLongf size = uLongf(zlib.size());
-  compress(zlib.data(), &size, row, sizeof row);
-  zlib.resize(size);
-  AppendPngChunk(png, "IDAT", zlib);
-  AppendPngChunk(png, "IEND", {});
-  return png;
+  const std::string row = {0, 0x10, 0x20, 0x30, char(0x80), char(0x80), char(0x80)};
+  return ToBytes(PngSignature + PngChunk("IHDR", Be32(2) + Be32(1) + std::string{8, 2, 0, 0, 0}) +
+                 PngChunk("PLTE", "\xff\xc0\x40") +
+                 PngChunk("tRNS", std::string{0, 0x10, 0, 0x20, 0, 0x30}) +
+                 PngChunk("IDAT", ZlibStored(row)) + PngChunk("IEND", ""));
 }
 
 // An arithmetic-coded progressive JPEG of 16384x11600 with only its DC scan: libjpeg keeps all
