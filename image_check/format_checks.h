@@ -28,7 +28,7 @@ struct TLoadShape {
   bool Interlaced = false;     // PNG: Adam7, seven passes over the rows
   uint64_t Chunks = 0;         // PNG: the chunks from the first IDAT on, read one by one
   uint64_t Packets = 0;        // run-length TGA: the packets, read one by one
-  uint64_t InflatedBytes = 0;  // PNG: the image data inflated, by the check and by libpng
+  uint64_t InflatedBytes = 0;  // PNG: the image data the check inflated
   uint64_t CheckedBytes = 0;   // decoded by the check itself: a palette image's indices
 };
 

@@ -195,16 +195,17 @@ uint64_t StoredRowBytes(const TPngHeader &h) {
 }
 
 // The compressed stream of the IDAT chunks from the first on, inflated as libpng will for DevIL:
-// to the stream's end, whatever the rows need. In a file without IEND it must end within the IDATs:
-// at the file's end DevIL's reader hands libpng nothing and raises no error, so libpng would parse
-// memory it never wrote. It must hold the rows' bytes and no more.
-bool ImageDataFits(TReader &file, const TPngHeader &h) {
+// to the stream's end, whatever the rows need. It must hold the rows' bytes and no more: a few
+// megabytes of IDAT can inflate to gigabytes, which libpng inflates whole, for minutes. In a file
+// without IEND it must also end within the IDATs: at the file's end DevIL's reader hands libpng
+// nothing and raises no error, so libpng would parse memory it never wrote.
+bool ImageDataFits(TReader &file, const TPngHeader &h, uint64_t &inflated) {
   const uint64_t expected = StoredRowBytes(h);
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK)
     return false;
   std::vector<uint8_t> out(TReader::WindowSize); // inflated and dropped
-  uint64_t inflated = 0;
+  inflated = 0;
   int status = Z_OK;
   for (uint64_t chunk = h.FirstIdat; status == Z_OK;) {
     const uint8_t *head = file.Span(chunk, 8);
@@ -235,7 +236,9 @@ bool ImageDataFits(TReader &file, const TPngHeader &h) {
     chunk = end + 4;
   }
   inflateEnd(&stream);
-  return status == Z_STREAM_END && inflated == expected;
+  if (h.Ended) // image data that ends early makes libpng fail, with the error line: no harm
+    return inflated <= expected && (status == Z_OK || status == Z_STREAM_END);
+  return inflated == expected && status == Z_STREAM_END;
 }
 
 // PNG: DevIL keeps a palette image as indices, a byte each, which ILUT turns into RGB, or RGBA
@@ -245,7 +248,6 @@ TLoadShape PngShape(const TPngHeader &h) {
   shape.Decoder = TLoadShape::Png;
   shape.Interlaced = h.Interlaced;
   shape.Chunks = h.ChunksAfter;
-  shape.InflatedBytes = h.Ended ? 0 : StoredRowBytes(h);
   shape.CheckedBytes = h.IndicesChecked ? uint64_t(h.Width) * h.Height : 0;
   const bool colour = h.ColourType & PNG_COLOR_MASK_COLOR;
   const bool alpha = (h.ColourType & PNG_COLOR_MASK_ALPHA) || h.Transparency;
@@ -269,6 +271,10 @@ bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   if (!ReadPngHeader(file, maxTextureSize, h) || h.CompressedTexts > MaxCompressedTexts ||
       (h.SuggestedPalette && h.Transparency))
     return false;
-  return SizeFits(h.Width, h.Height, PngShape(h), maxTextureSize, cost) &&
-         (h.Ended || ImageDataFits(file, h));
+  // The size first, before the check spends time inflating the image data; then the cost with
+  // that time.
+  TLoadShape shape = PngShape(h);
+  return SizeFits(h.Width, h.Height, shape, maxTextureSize, cost) &&
+         ImageDataFits(file, h, shape.InflatedBytes) &&
+         SizeFits(h.Width, h.Height, shape, maxTextureSize, cost);
 }

@@ -668,6 +668,22 @@ INSTANTIATE_TEST_SUITE_P(NoIend, Rejected, testing::ValuesIn(ImageDataEndingEarl
 INSTANTIATE_TEST_SUITE_P(NoIend, Accepted, testing::ValuesIn(ImageDataEndingWithinTheFileCases()),
                          CaseName);
 
+// ---- Image data that inflates past the rows: libpng inflates all of it, whatever the rows need,
+// so a few megabytes of IDAT holding gigabytes of zeros take minutes to load.
+
+std::vector<TCase> ImageDataPastItsRowsCases() {
+  const std::string past = ZlibZeros(16 * (1 + 16 * 4) + 8 * MiB);
+  return {
+      File("InflatingPastItsRows", "bomb.png",
+           Rgba16x16PngWith(PngChunk("IDAT", past) + PngChunk("IEND", ""))),
+      File("InflatingPastItsRowsWithoutIend", "bombnoend.png",
+           Rgba16x16PngWith(PngChunk("IDAT", past))),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageData, Rejected, testing::ValuesIn(ImageDataPastItsRowsCases()),
+                         CaseName);
+
 // ---- PNG kinds DevIL decodes wrongly: it turns tRNS into alpha only in an image without PLTE, so
 // an RGB image with a suggested palette and tRNS loses its transparency (1.7.8 and 1.8.0 alike).
 
