@@ -101,6 +101,7 @@ bool TXServer::StartServer(int width, int height, TRootColour root) {
   const std::string fd = std::to_string(ready[1]);
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   const char *rootOption = root == TRootColour::White ? "-wr" : "-br";
+  // The options and the wait of scripts/with-xvfb, with the root colour the test asks for.
   ServerPid = fork();
   if (ServerPid == 0) {
     fcntl(ready[1], F_SETFD, 0); // the one descriptor Xvfb is to inherit

@@ -10,6 +10,10 @@ set -euo pipefail
 build=$1
 source=$2
 version=$3
+# start_xvfb and stop_xvfb; wait-for-apt runs the calls that install or remove a package.
+# shellcheck source=../../scripts/with-xvfb
+source "$source/scripts/with-xvfb"
+wait_for_apt=$source/scripts/wait-for-apt
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -28,17 +32,17 @@ fail() {
 # An earlier run that was stopped may have left the package installed.
 remove_package() {
   if dpkg-query -W earth-demo >/dev/null 2>&1; then
-    "${as_root[@]}" dpkg --purge earth-demo >/dev/null
+    "$wait_for_apt" "${as_root[@]}" dpkg --purge earth-demo >/dev/null
   fi
 }
 
 work=$(mktemp -d)
 chmod 755 "$work" # apt reads the package file as its own unprivileged user
-xvfb=
+xvfb_pid=
 demo=
 cleanup() {
   if [ -n "$demo" ]; then kill "$demo" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then stop_xvfb; fi
   remove_package
   rm -rf "$work"
 }
@@ -87,7 +91,7 @@ for size in 48 64 128 256; do
 done
 
 remove_package
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+"$wait_for_apt" "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -q --no-install-recommends "$deb"
 launcher=$(dpkg -L earth-demo | grep '^/usr/games/earth-demo$') ||
   fail "the package installs no launcher in /usr/games"
@@ -113,14 +117,8 @@ for expected in "Usage: earth-demo" "Esc" "left mouse button" \
   grep -qF "$expected" "$work/answer" || fail "earth-demo --help does not tell '$expected'"
 done
 
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 50); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-display=:$(cat "$work/display")
+start_xvfb 1280x720 || fail "no X server for the demo"
+display=$DISPLAY
 
 # The display goes as a GLUT option rather than in DISPLAY, so the launcher must pass its
 # arguments on; the empty folder holds no data/, so it must change into its own.

@@ -7,9 +7,9 @@
 // with another check only re-runs the check.
 //
 // Usage: measure-image-corpus [--windows PROBE_EXE] CORPUS_DIR   (needs an X display: run it under
-// xvfb-run). With --windows the image library and the check are those of the Windows build: each
-// file is loaded by the Windows probe (windows_probe.cpp) under Wine, which also answers the
-// check, and the truth is cached in CORPUS/truth-windows.tsv.
+// scripts/with-xvfb). With --windows the image library and the check are those of the Windows
+// build: each file is loaded by the Windows probe (windows_probe.cpp) under Wine, which also
+// answers the check, and the truth is cached in CORPUS/truth-windows.tsv.
 
 #include "demo_context.h"
 #include "image_check.h"
