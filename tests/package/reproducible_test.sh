@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package (scripts/package) in two clones of the repository's last commit, at
-# different paths, with different umasks and at different times, and checks that the two
-# packages are the same bytes; when they are not, shows where they differ.
+# Builds the Debian package (scripts/package) in two clones of the repository's last commit (what
+# is not committed is not part of it), at different paths, with different umasks and at different
+# times, and checks that the two packages are the same bytes; when they are not, shows where they
+# differ.
 # Arguments: the source folder.
 set -euo pipefail
 source=$1
