@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the Windows program and its uninstall.exe again, in a second build folder of their own
+# at another path and later, with the dependencies that scripts/build-windows built for the first
+# (their DLLs and sources), packs the second folder with packaging/windows/pack, and checks that
+# the program, the zip and the installer are the same bytes as those of the first build.
+# Arguments: the source folder, the first Windows build folder (scripts/package-windows's).
+set -euo pipefail
+source=$1
+first=$(realpath "$2")
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$first/CMakeCache.txt" 2>/dev/null) ||
+  true
+name=earth-demo-$version-win64
+[ -f "$first/$name-setup.exe" ] || fail "no installer in $first (scripts/package-windows makes it)"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+second=$work/second-build
+sleep 1
+cmake -S "$source" -B "$second" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_FIND_ROOT_PATH="$first/deps/prefix" -DBUILD_TESTING=OFF >"$work/build.log" 2>&1 &&
+  cmake --build "$second" -j"${JOBS:-6}" --target earth-demo earth-demo-uninstall \
+    >>"$work/build.log" 2>&1 || {
+  cat "$work/build.log" >&2
+  fail "the second build failed"
+}
+cp "$first"/*.dll "$second/"
+ln -s "$first/deps" "$second/deps"
+"$source/packaging/windows/pack" "$second" >/dev/null
+
+different=()
+for file in "$name/earth-demo.exe" "$name.zip" "$name-setup.exe"; do
+  if cmp "$first/$file" "$second/$file"; then
+    echo "the same bytes: $file"
+  else
+    different+=("$file")
+  fi
+done
+[ "${#different[@]}" -eq 0 ] || fail "two builds differ in ${different[*]}"
