@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows program and its uninstall.exe again, in a second build folder of their own
 # at another path and later, with the dependencies that scripts/build-windows built for the first
-# (their DLLs and sources), packs the second folder with packaging/windows/pack, and checks that
-# the program, the zip and the installer are the same bytes as those of the first build.
+# (their DLLs and sources), packs the second folder with packaging/windows/pack at the first's
+# SOURCE_DATE_EPOCH, and checks that the program, the zip and the installer are the same bytes as
+# those of the first build.
 # Arguments: the source folder, the first Windows build folder (scripts/package-windows's).
 set -euo pipefail
 source=$1
@@ -16,6 +17,11 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$first/CMakeCache.txt" 2
   true
 name=earth-demo-$version-win64
 [ -f "$first/$name-setup.exe" ] || fail "no installer in $first (scripts/package-windows makes it)"
+
+# The time the first build's files were given: the last commit's when it was packed, which may
+# be older than the last commit now when only commits without a change to the sources followed.
+SOURCE_DATE_EPOCH=$(stat -c %Y "$first/$name/README.txt")
+export SOURCE_DATE_EPOCH
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -40,4 +46,6 @@ for file in "$name/earth-demo.exe" "$name.zip" "$name-setup.exe"; do
     different+=("$file")
   fi
 done
-[ "${#different[@]}" -eq 0 ] || fail "two builds differ in ${different[*]}"
+[ "${#different[@]}" -eq 0 ] ||
+  fail "two builds differ in ${different[*]} (unless $first is of older sources:" \
+    "scripts/package-windows builds it again)"
