@@ -27,13 +27,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 second=$work/second-build
 sleep 1
-cmake -S "$source" -B "$second" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_FIND_ROOT_PATH="$first/deps/prefix" -DBUILD_TESTING=OFF >"$work/build.log" 2>&1 &&
-  cmake --build "$second" -j"${JOBS:-6}" --target earth-demo earth-demo-uninstall \
-    >>"$work/build.log" 2>&1 || {
+if ! {
+  cmake -S "$source" -B "$second" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_FIND_ROOT_PATH="$first/deps/prefix" -DBUILD_TESTING=OFF &&
+    cmake --build "$second" -j"${JOBS:-6}" --target earth-demo earth-demo-uninstall
+} >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   fail "the second build failed"
-}
+fi
 cp "$first"/*.dll "$second/"
 ln -s "$first/deps" "$second/deps"
 "$source/packaging/windows/pack" "$second" >/dev/null
