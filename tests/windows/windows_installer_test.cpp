@@ -84,6 +84,26 @@ std::vector<std::string> Missing(const std::vector<std::string> &from,
   return missing;
 }
 
+// The pixels of the blue picture at the left of the installer's first and last page, which the
+// pages between do not show.
+std::vector<size_t> WizardPicture(const TPicture &page) {
+  std::vector<size_t> blue;
+  for (size_t i = 0; i < page.Pixels.size(); ++i) {
+    const TRgb &pixel = page.Pixels[i];
+    if (pixel.B >= 96 && pixel.B >= pixel.R + 64)
+      blue.push_back(i);
+  }
+  return blue;
+}
+
+// Whether page shows the same blue picture at the same place as the first page did.
+bool ShowsWizardPicture(const TPicture &page, const TPicture &first,
+                        const std::vector<size_t> &picture) {
+  const size_t same = std::count_if(picture.begin(), picture.end(),
+                                    [&](size_t i) { return page.Pixels[i] == first.Pixels[i]; });
+  return same > 0.95 * picture.size();
+}
+
 class WindowsInstaller : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -257,6 +277,39 @@ TEST_F(WindowsInstaller, UninstallingWhileTheDemoRunsRemovesNothingAndFailsThenA
   EXPECT_FALSE(fs::exists(Wine.UnixPath(InstallFolder))) << "the installation folder stays";
   EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 1") << "the key " << UninstallKey << " stays";
   EXPECT_FALSE(fs::exists(Wine.UnixPath(Shortcut))) << "the Start-menu shortcut stays";
+}
+
+// As a user installs it: the welcome, licence and folder pages each go on with Enter, and the last
+// page's Finish, with "Run Earth Demo" ticked as it starts, runs the demo in its folder.
+TEST_F(WindowsInstaller, InstallsPageByPageAndRunsTheDemoFromItsLastPage) {
+  TProcess setup(Wine.Command({INSTALLER}), "/", Server.Name(), Wine.Environment());
+  const TPicture welcome = Server.SettledPicture(
+      [](const TPicture &shown) { return WizardPicture(shown).size() > 10000; }, WineStart);
+  const std::vector<size_t> picture = WizardPicture(welcome);
+  ASSERT_GT(picture.size(), 10000u) << "no welcome page";
+  TPicture page = welcome;
+  for (const char *next : {"licence page", "folder page"}) {
+    ASSERT_TRUE(Server.Xdotool({"key", "Return"}));
+    page = Server.SettledPicture([&](const TPicture &shown) { return !(shown == page); });
+    EXPECT_FALSE(ShowsWizardPicture(page, welcome, picture)) << "no " << next;
+  }
+  ASSERT_TRUE(Server.Xdotool({"key", "Return"}));
+  page = Server.SettledPicture(
+      [&](const TPicture &shown) {
+        return !(shown == welcome) && ShowsWizardPicture(shown, welcome, picture);
+      },
+      WineStart);
+  ASSERT_TRUE(ShowsWizardPicture(page, welcome, picture)) << "no last page after the installation";
+  ASSERT_TRUE(Server.Xdotool({"key", "Return"}));
+  EXPECT_TRUE(setup.WaitForExit(WineExit)) << "Finish did not end the installer";
+  EXPECT_EQ(setup.Outcome(), "exit code 0");
+
+  EXPECT_NE(Server.WaitForTopWindowOfClass("earth-demo.exe", WineStart), 0u)
+      << "Finish did not start the demo";
+  EXPECT_TRUE(ShowsFrame(Server.SettledPicture(ShowsFrame, WineStart)))
+      << "the demo shows nothing: not started in its folder, where data\\ is?";
+  ASSERT_TRUE(Server.Xdotool({"key", "Escape"}));
+  EXPECT_TRUE(Wine.WaitUntilIdle(WineExit)) << "Esc did not end the demo";
 }
 
 } // namespace
