@@ -270,8 +270,24 @@ TEST_F(WindowsInstaller, UninstallingWhileTheDemoRunsRemovesNothingAndFailsThenA
     EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 0") << "the Add/Remove entry is gone";
     EXPECT_TRUE(fs::exists(Wine.UnixPath(Shortcut))) << "the Start-menu shortcut is gone";
 
-    ASSERT_TRUE(Server.Xdotool({"key", "Escape"}));
-    ASSERT_TRUE(demo.Demo.WaitForExit(WineExit)) << "Esc did not end the demo";
+    // Interactively: Enter on the confirmation page, then Cancel (Esc) in the message that the
+    // demo runs, and Enter on the page that says the removal was cancelled.
+    TProcess uninstaller(Wine.Command({InstallFolder + "\\uninstall.exe"}), "/", Server.Name(),
+                         Wine.Environment());
+    TPicture shown = demo.FirstFrame;
+    for (const char *key : {"Return", "Escape", "Return"}) {
+      shown =
+          Server.SettledPicture([&](const TPicture &now) { return !(now == shown); }, WineStart);
+      ASSERT_TRUE(Server.Xdotool({"key", key}));
+    }
+    EXPECT_TRUE(uninstaller.WaitForExit(WineExit)) << "the uninstaller did not end";
+    EXPECT_EQ(uninstaller.Outcome(), "exit code 2");
+    EXPECT_TRUE(FilesBelow(folder) == installed) << "the uninstaller removed part of the demo";
+
+    const TWindow window = Server.WaitForTopWindowOfClass("earth-demo.exe", 1s);
+    ASSERT_NE(window, 0u) << "no window of the class earth-demo.exe";
+    Server.SendDeleteWindow(window);
+    ASSERT_TRUE(demo.Demo.WaitForExit(WineExit)) << "closing its window did not end the demo";
   }
   EXPECT_EQ(UninstallQuietly(), "exit code 0");
   EXPECT_FALSE(fs::exists(Wine.UnixPath(InstallFolder))) << "the installation folder stays";
