@@ -95,13 +95,18 @@ Function RemoveInstalledVersion
       ; runs in place, and then leaves its own file.
       ExecWait '"$0\uninstall.exe" /S _?=$0' $1
     ${EndIf}
-    ${IfNot} ${Errors}
-    ${AndIf} $1 == 0
+    ${If} ${Errors}
+      StrCpy $1 "not started"
+    ${EndIf}
+    ; 3010: removed, but for the folder, which goes at the next restart.
+    ${If} $1 == 0
+    ${OrIf} $1 == 3010
       ${Break}
     ${EndIf}
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${IN_USE}, in $0.$\r$\n$\r$\nClose it and \
-      choose Retry, or Cancel to leave it as it is." /SD IDCANCEL IDRETRY retry
-    DetailPrint "${IN_USE}: nothing was changed."
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "The installed Earth Demo in $0 could not be \
+      removed: it is running, or one of its files is in use.$\r$\n$\r$\nClose it and choose \
+      Retry, or Cancel to leave it as it is." /SD IDCANCEL IDRETRY retry
+    DetailPrint "The installed version was not removed (exit code $1): nothing was changed."
     SetErrorLevel 2
     Abort
     retry:

@@ -269,6 +269,9 @@ TEST_F(WindowsInstaller, UninstallingWhileTheDemoRunsRemovesNothingAndFailsThenA
     EXPECT_TRUE(FilesBelow(folder) == installed) << "the uninstaller removed part of the demo";
     EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 0") << "the Add/Remove entry is gone";
     EXPECT_TRUE(fs::exists(Wine.UnixPath(Shortcut))) << "the Start-menu shortcut is gone";
+    // Nor does installing again, which would first remove the running version.
+    EXPECT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 2");
+    EXPECT_TRUE(FilesBelow(folder) == installed) << "the installer changed the running demo";
 
     // Interactively: Enter on the confirmation page, then Cancel (Esc) in the message that the
     // demo runs, and Enter on the page that says the removal was cancelled.
