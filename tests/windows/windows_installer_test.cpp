@@ -1,7 +1,8 @@
 // The Windows installer under Wine: it installs silently what the zip holds, registers the program
 // for Add or Remove Programs, puts a Start-menu shortcut that starts the demo in its folder, and
 // its silent uninstaller returns once it has taken away every trace of it. Installed again, it
-// upgrades the installation where it is; while the demo runs, the uninstaller removes nothing.
+// upgrades the installation where it is; while the demo runs, neither it nor the uninstaller,
+// silent or not, removes anything. Page by page, it ends with a page that runs the demo.
 
 #include "earth_view.h"
 #include "shell_link.h"
