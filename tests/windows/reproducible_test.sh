@@ -3,7 +3,7 @@
 # at another path and later, with the dependencies that scripts/build-windows built for the first
 # (their DLLs and sources), packs the second folder with packaging/windows/pack at the first's
 # SOURCE_DATE_EPOCH, and checks that the program, the zip and the installer are the same bytes as
-# those of the first build.
+# those of the first build; and that the first build's .sha256 files match its downloads.
 # Arguments: the source folder, the first Windows build folder (scripts/package-windows's).
 set -euo pipefail
 source=$1
@@ -17,6 +17,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$first/CMakeCache.txt" 2
   true
 name=earth-demo-$version-win64
 [ -f "$first/$name-setup.exe" ] || fail "no installer in $first (scripts/package-windows makes it)"
+# The checksums published beside the downloads.
+(cd "$first" && sha256sum --quiet --check "$name.zip.sha256" "$name-setup.exe.sha256") ||
+  fail "the downloads' .sha256 files are missing or do not match"
 
 # The time the first build's files were given: the last commit's when it was packed, which may
 # be older than the last commit now when only commits without a change to the sources followed.
