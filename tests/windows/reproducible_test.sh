@@ -29,17 +29,21 @@ export SOURCE_DATE_EPOCH
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 second=$work/second-build
+# The dependencies in the second build folder too, as scripts/build-windows puts them: the linker
+# orders the import tables by the libraries' file names as the link line names them, relative to
+# the build folder for those in it.
+mkdir -p "$second"
+ln -s "$first/deps" "$second/deps"
 sleep 1
 if ! {
   cmake -S "$source" -B "$second" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_FIND_ROOT_PATH="$first/deps/prefix" -DBUILD_TESTING=OFF &&
+    -DCMAKE_FIND_ROOT_PATH="$second/deps/prefix" -DBUILD_TESTING=OFF &&
     cmake --build "$second" -j"${JOBS:-6}" --target earth-demo earth-demo-uninstall
 } >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   fail "the second build failed"
 fi
 cp "$first"/*.dll "$second/"
-ln -s "$first/deps" "$second/deps"
 "$source/packaging/windows/pack" "$second" >/dev/null
 
 different=()
