@@ -9,10 +9,13 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -47,8 +50,13 @@ protected:
   fs::path Dir;
 };
 
+// A device node of its own named like an image, so that only the check of what the file is can
+// refuse it. Making one takes the right to make device nodes (root, in most set-ups).
 TEST_F(PosixSpecialFile, DeviceIsRefused) {
-  EXPECT_FALSE(ImageFileLooksLoadable("/dev/zero", 64));
+  const std::string path = (Dir / "zero.png").string();
+  if (mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  EXPECT_FALSE(ImageFileLooksLoadable(path.c_str(), 64));
 }
 
 TEST_F(PosixSpecialFile, LinkToDeviceIsRefused) {

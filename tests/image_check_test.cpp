@@ -1,4 +1,5 @@
 #include "check_peak.h"
+#include "fixture_bytes.h"
 #include "image_check.h"
 #include "test_files.h"
 
@@ -22,63 +23,6 @@ constexpr int MaxJpegScans = 100;
 constexpr uint64_t MiB = uint64_t(1) << 20;
 
 // ---- Fixture bytes, built here rather than copied in.
-
-std::string Be16(unsigned v) {
-  return {char(v >> 8), char(v)};
-}
-std::string Le16(unsigned v) {
-  return {char(v), char(v >> 8)};
-}
-std::string Be32(uint32_t v) {
-  return Be16(v >> 16) + Be16(v & 0xffff);
-}
-
-uint32_t Crc32(const std::string &bytes) {
-  uint32_t crc = 0xffffffffu;
-  for (unsigned char c : bytes) {
-    crc ^= c;
-    for (int k = 0; k < 8; ++k)
-      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-// A zlib stream of n zero bytes: one fixed-Huffman deflate block of a literal 0 followed by copies
-// of 258 bytes at distance 1, so that even a large image takes few bytes.
-std::string ZlibZeros(uint64_t n) {
-  std::string out = "\x78\x01";
-  uint32_t bits = 0;
-  int count = 0;
-  auto put = [&](uint32_t value, int length) { // deflate packs bits from the low end
-    bits |= value << count;
-    for (count += length; count >= 8; count -= 8, bits >>= 8)
-      out += char(bits & 0xff);
-  };
-  auto code = [&](uint32_t value, int length) { // Huffman codes go most significant bit first
-    for (int i = length - 1; i >= 0; --i)
-      put((value >> i) & 1, 1);
-  };
-  put(1, 1); // the final block
-  put(1, 2); // fixed Huffman codes
-  for (uint64_t left = n; left > 0;) {
-    if (left < n && left >= 258) {
-      code(0xc5, 8); // length 258
-      code(0, 5);    // distance 1
-      left -= 258;
-    } else {
-      code(0x30, 8); // literal 0
-      --left;
-    }
-  }
-  code(0, 7); // end of block
-  put(0, 7);  // flush to a byte
-  const uint32_t adler = uint32_t(n % 65521) << 16 | 1;
-  return out + Be32(adler);
-}
-
-std::string PngChunk(const std::string &type, const std::string &data) {
-  return Be32(uint32_t(data.size())) + type + data + Be32(Crc32(type + data));
-}
 
 // A PNG of zero pixels, by default 8-bit RGBA with a gAMA and a tEXt chunk before its image data:
 // `Rows` limits how many rows of pixel data it holds, `End` whether IEND follows.
@@ -123,25 +67,6 @@ std::string PngTexts(const std::string &type, int n, bool compressed = true) {
 std::string PngEndingInChunkDeclaring(const std::string &type, uint32_t length) {
   const std::string ihdr = Be32(16) + Be32(16) + std::string{8, 6, 0, 0, 0};
   return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) + Be32(length) + type;
-}
-
-// A zlib stream holding data in stored (uncompressed) deflate blocks.
-std::string ZlibStored(const std::string &data) {
-  std::string out = "\x78\x01";
-  uint32_t a = 1, b = 0;
-  for (size_t at = 0;;) {
-    const size_t n = std::min<size_t>(data.size() - at, 65535);
-    const bool last = at + n == data.size();
-    out += char(last) + Le16(unsigned(n)) + Le16(unsigned(~n & 0xffff)) + data.substr(at, n);
-    at += n;
-    if (last)
-      break;
-  }
-  for (unsigned char c : data) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  return out + Be32(b << 16 | a);
 }
 
 // The bytes of a string literal, zeros included.
@@ -245,11 +170,8 @@ struct TJpeg {
 // limits how many bytes of pixel data it holds.
 std::string Tga(uint8_t type, uint8_t bitsPerPixel, unsigned width, unsigned height,
                 const std::string &id = "", size_t dataBytes = SIZE_MAX) {
-  const uint8_t alphaBits = bitsPerPixel == 32 ? 8 : 0;
-  std::string out = {char(id.size()), '\0', char(type)};
-  out += std::string(9, '\0') + Le16(width) + Le16(height);
-  out += {char(bitsPerPixel), char(alphaBits)};
-  out += id;
+  std::string out = TgaHeader(type, width, height, bitsPerPixel) + id;
+  out[0] = char(id.size());
   const size_t pixelBytes = (bitsPerPixel + 7) / 8;
   std::string data;
   for (uint64_t left = uint64_t(width) * height; left > 0 && data.size() < dataBytes;) {

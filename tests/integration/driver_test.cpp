@@ -1,6 +1,7 @@
 // The driver in a real program (driver_probe) under a real X server: how the program ends, the
 // window it opens and the titles the window shows.
 
+#include "demo_checks.h"
 #include "process.h"
 #include "x_server.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 const std::string Started = "probe scene started\n";
 const std::string Destroyed = "probe scene destroyed\n";
-const std::string ProgramTitle = "Звёздочки, звёздочки, звёздочки вокруг...";
 const std::string DefaultTitle = "Just a little demo =)";
 
 // What the probe scene fills its window with: 0.2, 0.6 and 1.0 in 8 bits per channel.

@@ -1,8 +1,9 @@
 // The demo's start-up with its five images: a clean run that only Esc ends, and every way an image
 // can fail to load, each of which must end the program at once with the one error line.
 
+#include "demo_checks.h"
 #include "earth_view.h"
-#include "png_crc.h"
+#include "fixture_bytes.h"
 #include "process.h"
 #include "work_dir.h"
 #include "x_server.h"
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,15 +23,9 @@
 
 namespace {
 
-const std::string ProgramTitle = "Звёздочки, звёздочки, звёздочки вокруг...";
-
 // Start-up (GLUT, the GL context, the images before the failing one) takes about a second on a
 // software renderer. A decoder that blocks, loops or allocates gigabytes takes far longer.
 constexpr auto FailureTimeout = 10s;
-
-std::string ErrorLine(const std::string &image) {
-  return "Error loading image: data/" + image + "\n";
-}
 
 // Runs the demo in dir and expects it to end by itself naming failing, as with a missing image.
 void ExpectLoadFailure(const TWorkDir &dir, const std::string &failing) {
@@ -40,7 +34,7 @@ void ExpectLoadFailure(const TWorkDir &dir, const std::string &failing) {
   TProcess demo({PROGRAM_PATH}, dir.Path(), server.Name());
   EXPECT_TRUE(demo.WaitForExit(FailureTimeout)) << "the demo did not end";
   EXPECT_EQ(demo.Outcome(), "exit code 1") << "stderr: " << demo.Stderr();
-  EXPECT_EQ(demo.Stdout(), ErrorLine(failing));
+  EXPECT_EQ(demo.Stdout(), ErrorLineFor(failing));
 }
 
 // Runs the demo in dir and expects it to draw the scene under its title until Esc ends it with 0.
@@ -104,11 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TMissingCase{{"sky.tga", "atmosphere.png"}, "atmosphere.png"}),
     [](const auto &info) { return NameOfCase(info.param); });
 
-void PutBe32(std::vector<uint8_t> &bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    bytes[at + i] = uint8_t(value >> (24 - 8 * i));
-}
-
 // The atmosphere image with its IHDR claiming width x height, under a correct CRC, so that the
 // size is the file's only fault.
 std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height) {
@@ -153,29 +142,17 @@ std::vector<uint8_t> JpegClaiming(uint16_t width, uint16_t height) {
   return jpeg;
 }
 
-// An 18-byte TGA header without ID or colour map.
-std::vector<uint8_t> TgaHeader(uint8_t imageType, uint16_t width, uint16_t height, uint8_t bits) {
-  std::vector<uint8_t> tga(18, 0);
-  tga[2] = imageType;
-  tga[12] = uint8_t(width);
-  tga[13] = uint8_t(width >> 8);
-  tga[14] = uint8_t(height);
-  tga[15] = uint8_t(height >> 8);
-  tga[16] = bits;
-  return tga;
-}
-
 constexpr uint8_t UncompressedTrueColour = 2, RleTrueColour = 10;
 
 std::vector<uint8_t> UncompressedTgaWithOneKiB(uint16_t width, uint16_t height) {
-  std::vector<uint8_t> tga = TgaHeader(UncompressedTrueColour, width, height, 24);
+  std::vector<uint8_t> tga = ToBytes(TgaHeader(UncompressedTrueColour, width, height, 24));
   tga.resize(tga.size() + 1024, 0x40);
   return tga;
 }
 
 // 40 bytes: the header and a few run packets of 128 pixels each.
 std::vector<uint8_t> SmallRleTga(uint16_t width, uint16_t height) {
-  std::vector<uint8_t> tga = TgaHeader(RleTrueColour, width, height, 16);
+  std::vector<uint8_t> tga = ToBytes(TgaHeader(RleTrueColour, width, height, 16));
   for (int packet = 0; packet < 7; ++packet)
     tga.insert(tga.end(), {0xff, 0x1f, 0x7c});
   tga.push_back(0x00);
@@ -200,7 +177,7 @@ std::vector<uint8_t> RandomBytes(size_t size) {
 // holds the indices as they are, type 9 as runs of eight.
 std::vector<uint8_t> ColourMappedTga(uint8_t imageType) {
   constexpr uint16_t Width = 512, Height = 256, Entries = 64;
-  std::vector<uint8_t> tga = TgaHeader(imageType, Width, Height, 8);
+  std::vector<uint8_t> tga = ToBytes(TgaHeader(imageType, Width, Height, 8));
   tga[1] = 1; // a colour map: entries 0 to 63, 24 bits each
   tga[5] = uint8_t(Entries);
   tga[7] = 24;
@@ -335,7 +312,7 @@ std::vector<uint8_t> JpegEndingInCommentLength() {
 
 // A 1x1 colour-mapped TGA whose colour map has 32768 24-bit entries, all there (98 KB).
 std::vector<uint8_t> TgaWithColourMapOf32768() {
-  std::vector<uint8_t> tga = TgaHeader(1, 1, 1, 8);
+  std::vector<uint8_t> tga = ToBytes(TgaHeader(1, 1, 1, 8));
   tga[1] = 1;
   tga[6] = 0x80; // 32768 entries, from entry 0
   tga[7] = 24;
@@ -344,91 +321,38 @@ std::vector<uint8_t> TgaWithColourMapOf32768() {
   return tga;
 }
 
-void AppendPngChunk(std::vector<uint8_t> &png, const char *type, const std::vector<uint8_t> &data) {
-  png.resize(png.size() + 4);
-  PutBe32(png, png.size() - 4, uint32_t(data.size()));
-  const size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), data.begin(), data.end());
-  png.resize(png.size() + 4);
-  PutBe32(png, png.size() - 4, Crc32(png.data() + start, 4 + data.size()));
-}
-
 // A 4x4 palette PNG whose PLTE has one entry and whose pixels index 0 to 3: the image data in
 // one stored deflate block.
 std::vector<uint8_t> PngWithIndicesPastPlte() {
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  AppendPngChunk(png, "IHDR", {0, 0, 0, 4, 0, 0, 0, 4, 8, 3, 0, 0, 0});
-  AppendPngChunk(png, "PLTE", {0xff, 0xc0, 0x40});
-  std::vector<uint8_t> rows;
+  std::string rows;
   for (int y = 0; y < 4; ++y)
-    rows.insert(rows.end(), {0, 0, 1, 2, 3}); // filter type none, then the indices
-  uint32_t a = 1, b = 0;
-  for (uint8_t byte : rows) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  std::vector<uint8_t> zlib = {0x78, 0x01, 1, uint8_t(rows.size()), 0, uint8_t(~rows.size()), 0xff};
-  zlib.insert(zlib.end(), rows.begin(), rows.end());
-  zlib.resize(zlib.size() + 4);
-  PutBe32(zlib, zlib.size() - 4, b << 16 | a);
-  AppendPngChunk(png, "IDAT", zlib);
-  AppendPngChunk(png, "IEND", {});
-  return png;
-}
-
-// A zlib stream of n zero bytes.
-std::vector<uint8_t> ZlibZeros(uint64_t n) {
-  z_stream stream{};
-  deflateInit(&stream, Z_BEST_SPEED);
-  std::vector<uint8_t> zeros(1 << 20, 0), out;
-  std::vector<uint8_t> piece(1 << 16);
-  for (int flush = Z_NO_FLUSH; flush != Z_FINISH;) {
-    const uint64_t now = std::min<uint64_t>(n, zeros.size());
-    n -= now;
-    flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
-    stream.next_in = zeros.data();
-    stream.avail_in = uInt(now);
-    do {
-      stream.next_out = piece.data();
-      stream.avail_out = uInt(piece.size());
-      deflate(&stream, flush);
-      out.insert(out.end(), piece.data(), stream.next_out);
-    } while (stream.avail_out == 0);
-  }
-  deflateEnd(&stream);
-  return out;
+    rows += std::string{0, 0, 1, 2, 3}; // filter type none, then the indices
+  return ToBytes(PngSignature + PngChunk("IHDR", Be32(4) + Be32(4) + std::string{8, 3, 0, 0, 0}) +
+                 PngChunk("PLTE", "\xff\xc0\x40") + PngChunk("IDAT", ZlibStored(rows)) +
+                 PngChunk("IEND", ""));
 }
 
 // A PNG of width x height zero pixels, 8 or 16 bits a sample, of the colour type, with the given
-// chunks before its image data.
-std::vector<uint8_t>
-ZeroPng(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType,
-        const std::vector<std::pair<const char *, std::vector<uint8_t>>> &chunks) {
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::vector<uint8_t> ihdr(13, 0);
-  PutBe32(ihdr, 0, width);
-  PutBe32(ihdr, 4, height);
-  ihdr[8] = depth;
-  ihdr[9] = colourType;
-  AppendPngChunk(png, "IHDR", ihdr);
+// chunks (type and data) before its image data.
+std::vector<uint8_t> ZeroPng(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType,
+                             const std::vector<std::pair<std::string, std::string>> &chunks) {
+  std::string png = PngSignature + PngChunk("IHDR", Be32(width) + Be32(height) + char(depth) +
+                                                        char(colourType) + std::string(3, '\0'));
   for (const auto &[type, data] : chunks)
-    AppendPngChunk(png, type, data);
+    png += PngChunk(type, data);
   const uint64_t channels = colourType == 6 ? 4 : colourType == 2 ? 3 : 1;
-  AppendPngChunk(png, "IDAT", ZlibZeros((1 + width * channels * depth / 8) * uint64_t(height)));
-  AppendPngChunk(png, "IEND", {});
-  return png;
+  png += PngChunk("IDAT", ZlibZeros((1 + width * channels * depth / 8) * uint64_t(height)));
+  return ToBytes(png + PngChunk("IEND", ""));
 }
 
-// 16384x12147 palette indices with tRNS, 195 KB: DevIL's indices, ILUT's RGBA copy and the
+// 16384x12147 palette indices with tRNS, 1.3 MB: DevIL's indices, ILUT's RGBA copy and the
 // texture together took 1.8 GB.
 std::vector<uint8_t> LargePalettePngWithTransparency() {
-  return ZeroPng(
-      16384, 12147, 8, 3,
-      {{"PLTE", std::vector<uint8_t>(3 * 256, 0x40)}, {"tRNS", std::vector<uint8_t>(256, 0x80)}});
+  return ZeroPng(16384, 12147, 8, 3,
+                 {{"PLTE", std::string(3 * 256, '\x40')}, {"tRNS", std::string(256, '\x80')}});
 }
 
-// 16384x12276 16-bit RGBA, 1.5 MB: DevIL's image and ILUT's flipped copy took 3.2 GB.
+// 16384x12276 16-bit RGBA, 10 MB: DevIL's image and ILUT's flipped copy took 3.2 GB.
 std::vector<uint8_t> Large16BitRgbaPng() {
   return ZeroPng(16384, 12276, 16, 6, {});
 }
@@ -437,7 +361,7 @@ std::vector<uint8_t> Large16BitRgbaPng() {
 // indices, ILUT's RGBA copy and the texture together took 1.8 GB.
 std::vector<uint8_t> LargeColourMappedRleTga() {
   constexpr uint16_t Width = 16384, Height = 12150;
-  std::vector<uint8_t> tga = TgaHeader(9, Width, Height, 8);
+  std::vector<uint8_t> tga = ToBytes(TgaHeader(9, Width, Height, 8));
   tga[1] = 1;
   tga[6] = 1; // 256 entries
   tga[7] = 32;
@@ -449,11 +373,10 @@ std::vector<uint8_t> LargeColourMappedRleTga() {
 
 // The atmosphere image with an empty iTXt chunk after its IHDR.
 std::vector<uint8_t> PngWithEmptyItxt() {
-  const std::vector<uint8_t> real = RepositoryImage("atmosphere.png");
   constexpr size_t AfterIhdr = 8 + 25;
-  std::vector<uint8_t> png(real.begin(), real.begin() + AfterIhdr);
-  AppendPngChunk(png, "iTXt", {});
-  png.insert(png.end(), real.begin() + AfterIhdr, real.end());
+  std::vector<uint8_t> png = RepositoryImage("atmosphere.png");
+  const std::string chunk = PngChunk("iTXt", "");
+  png.insert(png.begin() + AfterIhdr, chunk.begin(), chunk.end());
   return png;
 }
 

@@ -53,8 +53,11 @@ int CountBrighterThan(const TPicture &picture, const TBox &box, double threshold
 }
 
 int CountDifferentPixels(const TPicture &a, const TPicture &b) {
-  if (a.Width != b.Width || a.Height != b.Height)
-    return a.Width * a.Height;
+  if (a.Pixels.empty() || b.Pixels.empty() || a.Width != b.Width || a.Height != b.Height) {
+    ADD_FAILURE() << "cannot compare a " << a.Width << "x" << a.Height << " picture with a "
+                  << b.Width << "x" << b.Height << " one";
+    return -1;
+  }
   int count = 0;
   for (size_t i = 0; i < a.Pixels.size(); ++i)
     count += !(a.Pixels[i] == b.Pixels[i]);

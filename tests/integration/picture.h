@@ -42,7 +42,8 @@ TRegionStats StatsOf(const TPicture &picture, const TBox &box,
 // Pixels of box brighter than threshold.
 int CountBrighterThan(const TPicture &picture, const TBox &box, double threshold);
 
-// Pixels that differ between two pictures of the same size.
+// Pixels that differ between two pictures of the same size. Pictures of different sizes, or an
+// empty one (a screenshot that failed), fail the running test and give -1.
 int CountDifferentPixels(const TPicture &a, const TPicture &b);
 
 // Saves picture as a PNG under the build tree's screenshot folder and returns its path.

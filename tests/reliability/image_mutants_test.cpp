@@ -74,13 +74,6 @@ struct TRunResult {
   std::string Detail;
 };
 
-std::string FirstLineWith(const std::string &text, const std::string &mark) {
-  const size_t at = text.find(mark);
-  const size_t start = text.rfind('\n', at);
-  const size_t lineStart = start == std::string::npos ? 0 : start + 1;
-  return text.substr(lineStart, text.find('\n', at) - lineStart);
-}
-
 TRunResult Judge(TProcess &demo, const std::string &image, bool shown) {
   const std::string standardError = demo.Stderr();
   if (const std::string report = SanitizerReportIn(standardError); !report.empty())

@@ -1,6 +1,6 @@
 #include "image_mutator.h"
 
-#include "png_crc.h"
+#include "fixture_bytes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -228,10 +228,8 @@ void RepairPngCrcs(TBytes &png, const std::vector<TBlock> &chunks) {
   for (const TBlock &chunk : chunks) {
     if (chunk.Offset + chunk.Size > png.size())
       continue;
-    const size_t crcAt = chunk.Offset + chunk.Size - 4;
-    const uint32_t crc = Crc32(png.data() + chunk.Offset + 4, chunk.Size - 8);
-    for (int i = 0; i < 4; ++i)
-      png[crcAt + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    PutBe32(png, chunk.Offset + chunk.Size - 4,
+            Crc32(png.data() + chunk.Offset + 4, chunk.Size - 8));
   }
 }
 

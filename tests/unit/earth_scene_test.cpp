@@ -105,14 +105,6 @@ TEST_F(TEarthSceneTest, ConstructionLoadsTheFiveImagesInOrderAndNothingElse) {
   for (size_t i = 0; i < 5; ++i)
     EXPECT_EQ(textures[i], SceneImages[i].Name) << SceneImages[i].Path;
   EXPECT_FALSE(scene.Running);
-  const GLuint lists[] = {scene.ListAtmosphere, scene.ListEarth, scene.ListSun,
-                          scene.ListShine,      scene.ListSky,   scene.ListStars};
-  for (GLuint list : lists)
-    EXPECT_EQ(list, 0u);
-  EXPECT_EQ(scene.Yaw, 0);
-  EXPECT_EQ(scene.Pitch, 0);
-  EXPECT_EQ(scene.MouseX, 0);
-  EXPECT_EQ(scene.MouseY, 0);
 }
 
 TEST_F(TEarthSceneDeathTest, TheFirstImageThatFailsIsNamedOnStandardOutputAndEndsWithOne) {

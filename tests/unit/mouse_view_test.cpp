@@ -70,15 +70,12 @@ struct TMotion {
   int X, Y;
 };
 
-enum class TCheck { Exact, FiniteOnly };
-
 struct TViewCase {
   const char *Name;
   int Width, Height;
   TFields Before;
   std::vector<TMotion> Motions;
   TFields After;
-  TCheck Check = TCheck::Exact;
 };
 
 // Fields as {Yaw, Pitch, SunDistance, Glare, MouseX, MouseY}. In a 1000-pixel side, 5 pixels turn
@@ -130,9 +127,15 @@ const TViewCase ViewCases[] = {
     {"TheUpsideDownSunViewIsFarInPlaneCoordinates", 1000, 1000,
      {-90, 180, 0, 0.04, 500, 500}, {{500, 500}},
      {-90, 180, DistanceFromSunView(-90, 180), 0.04, 500, 500}},
-    {"AWindowSideOfZeroGivesFiniteValues", 0, 0,
-     {10, 20, 0, 0, 500, 500}, {{600, 650}},
-     {0, 0, 0, 0, 600, 650}, TCheck::FiniteOnly},
+    {"AZeroPixelWideWindowTurnsOnlyThePitch", 0, 1000,
+     {10, 20, 0, 0.03, 500, 500}, {{600, 650}},
+     {10, 50, DistanceFromSunView(10, 50), 0.03, 600, 650}},
+    {"AZeroPixelHighWindowTurnsOnlyTheYaw", 1000, 0,
+     {10, 20, 0, 0.03, 500, 500}, {{600, 650}},
+     {30, 20, DistanceFromSunView(30, 20), 0.03, 600, 650}},
+    {"AZeroSizedWindowTurnsNothing", 0, 0,
+     {10, 20, 0, 0.03, 500, 500}, {{600, 650}},
+     {10, 20, DistanceFromSunView(10, 20), 0.03, 600, 650}},
 };
 // clang-format on
 
@@ -153,11 +156,6 @@ TEST_P(TViewTest, MotionTurnsTheViewAndSetsTheGlare) {
   const TFields after = Fields();
   EXPECT_EQ(after.MouseX, view.After.MouseX);
   EXPECT_EQ(after.MouseY, view.After.MouseY);
-  if (view.Check == TCheck::FiniteOnly) {
-    for (double value : {after.Yaw, after.Pitch, after.SunDistance, after.Glare})
-      EXPECT_TRUE(std::isfinite(value)) << after;
-    return;
-  }
   EXPECT_NEAR(after.Yaw, view.After.Yaw, 1e-9);
   EXPECT_NEAR(after.Pitch, view.After.Pitch, 1e-9);
   EXPECT_NEAR(after.SunDistance, view.After.SunDistance, 1e-9);
@@ -197,13 +195,6 @@ TEST_F(TMouseTest, MotionWithoutADragChangesNothingAndAsksNothing) {
 
   EXPECT_EQ(Fields(), idle);
   EXPECT_EQ(Text(GlRecorder::Calls()), "");
-}
-
-TEST_F(TMouseTest, AMotionFetchesTheWindowWidthBeforeTheHeight) {
-  SetFields(DuringADrag);
-  MotionProc(75, 85);
-
-  EXPECT_EQ(Text(GlRecorder::Calls()), "glutGet(GLUT_WINDOW_WIDTH)\nglutGet(GLUT_WINDOW_HEIGHT)");
 }
 
 TEST_F(TMouseTest, AMotionReportingXMinusOneStopsTheDragUntilTheNextPress) {

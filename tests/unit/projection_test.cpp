@@ -3,8 +3,6 @@
 
 #include "demo.h"
 
-#include <cmath>
-
 namespace {
 
 // The size the window reports is fetched from GLUT; in which order Set2D and Set3D fetch width and
@@ -70,12 +68,17 @@ TEST_F(TProjectionTest, Reshape2DSetsTheSameBoxForEveryWindowShape) {
   }
 }
 
-TEST_F(TProjectionTest, AWindowSideOfZeroGivesNoInfiniteOrNanAspect) {
-  const std::pair<int, int> sizes[] = {{800, 0}, {0, 600}, {0, 0}};
-  for (const auto &[width, height] : sizes) {
-    GlRecorder::SetWindowSize(width, height);
+// A side of 0 pixels is taken as 1, so the aspect stays finite and follows the other side.
+TEST_F(TProjectionTest, AWindowSideOfZeroIsTakenAsOnePixel) {
+  const struct {
+    int Width, Height;
+    double Aspect;
+  } sizes[] = {{800, 0, 800}, {0, 600, 1.0 / 600}, {0, 0, 1}};
+  for (const auto &size : sizes) {
+    GlRecorder::SetWindowSize(size.Width, size.Height);
     Driver->Set3D(45);
-    EXPECT_TRUE(std::isfinite(GlRecorder::LastPerspective().Aspect)) << width << " x " << height;
+    EXPECT_DOUBLE_EQ(GlRecorder::LastPerspective().Aspect, size.Aspect)
+        << size.Width << " x " << size.Height;
   }
 }
 

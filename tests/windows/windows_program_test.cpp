@@ -2,6 +2,7 @@
 // there under Wine on an X server of the test's own. Wine hands the GL calls to the same Mesa as
 // the Linux program's, so both draw the same pictures.
 
+#include "demo_checks.h"
 #include "earth_view.h"
 #include "wine_prefix.h"
 #include "work_dir.h"
@@ -22,16 +23,9 @@ namespace {
 
 constexpr int ScreenWidth = 1024, ScreenHeight = 576;
 
-const std::string ProgramTitle = "Звёздочки, звёздочки, звёздочки вокруг...";
-
 // Wine starts its server and services first in a new prefix: seconds on a busy machine.
 constexpr auto WineStart = 60s;
 constexpr auto WineExit = 30s;
-
-// The console program's line, with Windows' line end.
-std::string ErrorLine(const std::string &image) {
-  return "Error loading image: data\\" + image + "\r\n";
-}
 
 // Both programs draw with the same Mesa, decode the same images with the same libjpeg-turbo and
 // libpng versions, and compute their vertices with different maths libraries (glibc's, and Wine's
@@ -185,7 +179,7 @@ TEST_F(WindowsProgram, EndsWithOneAndTheErrorLineForEachUnusableImage) {
     TProcess demo(Wine.Command({"earth-demo.exe"}), dir.Path(), Server.Name(), Wine.Environment());
     EXPECT_TRUE(demo.WaitForExit(WineStart)) << "the demo did not end";
     EXPECT_EQ(demo.Outcome(), "exit code 1") << demo.Stderr();
-    EXPECT_EQ(demo.Stdout(), ErrorLine(unusable.Image));
+    EXPECT_EQ(demo.Stdout(), WindowsErrorLineFor(unusable.Image));
   }
 }
 

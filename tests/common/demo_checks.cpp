@@ -15,6 +15,19 @@ std::string ErrorLineFor(const std::string &image) {
   return "Error loading image: data/" + image + "\n";
 }
 
+std::string WindowsErrorLineFor(const std::string &image) {
+  return "Error loading image: data\\" + image + "\r\n";
+}
+
+std::string FirstLineWith(const std::string &text, const std::string &mark) {
+  const size_t at = text.find(mark);
+  if (at == std::string::npos)
+    return {};
+  const size_t start = text.rfind('\n', at);
+  const size_t lineStart = start == std::string::npos ? 0 : start + 1;
+  return text.substr(lineStart, text.find('\n', at) - lineStart);
+}
+
 namespace {
 
 // The parent's id from /proc/PID/stat; the command name before it is in parentheses and may hold
@@ -69,13 +82,8 @@ long ResidentKb(pid_t pid) {
 
 std::string SanitizerReportIn(const std::string &standardError) {
   for (const char *mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                           "runtime error:", "ERROR: UndefinedBehaviorSanitizer"}) {
-    const size_t at = standardError.find(mark);
-    if (at == std::string::npos)
-      continue;
-    const size_t start = standardError.rfind('\n', at);
-    const size_t lineStart = start == std::string::npos ? 0 : start + 1;
-    return standardError.substr(lineStart, standardError.find('\n', at) - lineStart);
-  }
+                           "runtime error:", "ERROR: UndefinedBehaviorSanitizer"})
+    if (const std::string line = FirstLineWith(standardError, mark); !line.empty())
+      return line;
   return {};
 }
