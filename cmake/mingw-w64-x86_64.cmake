@@ -24,8 +24,11 @@ endif()
 # for; the GCC Runtime Library Exception allows this. A program links statically what has a
 # static form (the runtime, the system's import libraries); the dependencies' DLLs it names by
 # their import libraries.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+# No link time in the PE header either (--no-insert-timestamp), so that the same sources link to the
+# same bytes; through the toolchain file, this holds for the dependencies' DLLs too.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
 
 # The dependencies' headers are found as the system's are on Linux: the code includes <IL/il.h>
 # and <GL/freeglut.h> through targets that do not all carry their include folders. (The

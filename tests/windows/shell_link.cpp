@@ -11,6 +11,8 @@ enum TLinkFlag : uint32_t {
   HasName = 1u << 2,
   HasRelativePath = 1u << 3,
   HasWorkingFolder = 1u << 4,
+  HasArguments = 1u << 5,
+  HasIconLocation = 1u << 6,
   IsUnicode = 1u << 7,
 };
 
@@ -99,5 +101,9 @@ TShellLink ReadShellLink(const std::string &bytes) {
       nextString();
   if (flags & HasWorkingFolder)
     shown.WorkingFolder = nextString();
+  if (flags & HasArguments)
+    nextString();
+  if (flags & HasIconLocation)
+    shown.IconLocation = nextString();
   return shown;
 }

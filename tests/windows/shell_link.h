@@ -2,11 +2,13 @@
 
 #include <string>
 
-// What a Windows shortcut (.lnk file) starts: its target's path and the working folder it starts
-// the target in, both as Windows paths, in UTF-8. Empty when the file holds no such entry.
+// What a Windows shortcut (.lnk file) starts: its target's path, the working folder it starts
+// the target in and where its icon is, as Windows paths, in UTF-8. Empty when the file holds no
+// such entry.
 struct TShellLink {
   std::string Target;
   std::string WorkingFolder;
+  std::string IconLocation;
 };
 
 // Reads a shortcut as the shell link format lays it out: a header, the target's item list, the

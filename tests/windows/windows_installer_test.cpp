@@ -1,6 +1,8 @@
 // The Windows installer under Wine: it installs silently what the zip holds, registers the program
 // for Add or Remove Programs, puts a Start-menu shortcut that starts the demo in its folder, and
-// its uninstaller takes away every trace of it.
+// its silent uninstaller returns once it has taken away every trace of it. Installed again, it
+// upgrades the installation where it is; while the demo runs, neither it nor the uninstaller,
+// silent or not, removes anything. Page by page, it ends with a page that runs the demo.
 
 #include "earth_view.h"
 #include "shell_link.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -27,6 +30,28 @@ const std::string UninstallKey =
 const std::string InstallFolder = "C:\\Program Files\\earth-demo";
 const std::string Shortcut =
     "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Earth Demo.lnk";
+// Besides what the zip holds: uninstall.exe, which waits for the uninstaller, and the uninstaller.
+const std::vector<std::string> Uninstallers{"uninstall.exe", "uninstall-core.exe"};
+
+// A Windows command line as wine64 is to be given it: Wine joins its arguments with spaces and
+// quotes those that hold one, so the line split at its spaces outside quotes comes out as it was.
+std::vector<std::string> CommandWords(const std::string &line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;
+  for (const char c : line + ' ') {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ' ' && !quoted) {
+      if (!word.empty())
+        words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
 
 // The values of a registry key as `reg query` lists them, "    NAME    TYPE    DATA", by name.
 std::map<std::string, std::string> RegistryValues(const std::string &listing) {
@@ -60,6 +85,26 @@ std::vector<std::string> Missing(const std::vector<std::string> &from,
   return missing;
 }
 
+// The pixels of the blue picture at the left of the installer's first and last page, which the
+// pages between do not show.
+std::vector<size_t> WizardPicture(const TPicture &page) {
+  std::vector<size_t> blue;
+  for (size_t i = 0; i < page.Pixels.size(); ++i) {
+    const TRgb &pixel = page.Pixels[i];
+    if (pixel.B >= 96 && pixel.B >= pixel.R + 64)
+      blue.push_back(i);
+  }
+  return blue;
+}
+
+// Whether page shows the same blue picture at the same place as the first page did.
+bool ShowsWizardPicture(const TPicture &page, const TPicture &first,
+                        const std::vector<size_t> &picture) {
+  const size_t same = std::count_if(picture.begin(), picture.end(),
+                                    [&](size_t i) { return page.Pixels[i] == first.Pixels[i]; });
+  return same > 0.95 * picture.size();
+}
+
 class WindowsInstaller : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -81,20 +126,34 @@ protected:
                    WineStart);
   }
 
+  // Runs the Add/Remove entry's QuietUninstallString, as a deployment script does; its outcome.
+  std::string UninstallQuietly() {
+    const std::string command = RegistryValues(QueryUninstallKey().Stdout)["QuietUninstallString"];
+    if (command.empty())
+      return "no QuietUninstallString";
+    return RunToEnd(CommandWords(command));
+  }
+
+  // The installation folder's files, without the uninstallers.
+  std::map<std::string, std::string> InstalledFiles(const std::string &folder) {
+    std::map<std::string, std::string> files = FilesBelow(Wine.UnixPath(folder));
+    for (const std::string &uninstaller : Uninstallers)
+      EXPECT_EQ(files.erase(uninstaller), 1u) << "no " << uninstaller << " in " << folder;
+    return files;
+  }
+
   TXServer Server{800, 600};
   TWinePrefix Wine;
 };
 
-TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsWithoutTrace) {
+TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsWithoutTraceAtOnce) {
   const std::vector<std::string> before = Wine.DriveContents();
 
   ASSERT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 0");
   ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
-  TWorkDir package(PACKAGE_ZIP, PACKAGE_NAME);
+  const TWorkDir package(PACKAGE_ZIP, PACKAGE_NAME);
   ASSERT_FALSE(package.Path().empty()) << "cannot unpack " PACKAGE_ZIP;
-  std::map<std::string, std::string> installed = FilesBelow(Wine.UnixPath(InstallFolder));
-  EXPECT_EQ(installed.erase("uninstall.exe"), 1u) << "no uninstaller";
-  EXPECT_TRUE(installed == FilesBelow(package.Path()))
+  EXPECT_TRUE(InstalledFiles(InstallFolder) == FilesBelow(package.Path()))
       << "the installation folder does not hold what the zip holds";
 
   const TToolResult key = QueryUninstallKey();
@@ -106,10 +165,14 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsWitho
   const std::string uninstaller = InstallFolder + "\\uninstall.exe";
   EXPECT_EQ(values["UninstallString"], "\"" + uninstaller + "\"");
   EXPECT_EQ(values["QuietUninstallString"], "\"" + uninstaller + "\" /S");
+  // The program's icon (windows_resources_test reads it from the program).
+  const std::string program = InstallFolder + "\\earth-demo.exe";
+  EXPECT_EQ(values["DisplayIcon"], program);
 
   const TShellLink link = ReadShellLink(ReadFile(Wine.UnixPath(Shortcut)));
-  EXPECT_EQ(link.Target, InstallFolder + "\\earth-demo.exe");
+  EXPECT_EQ(link.Target, program);
   EXPECT_EQ(link.WorkingFolder, InstallFolder);
+  EXPECT_EQ(link.IconLocation, program);
   {
     // As the shell starts a shortcut: its target, in its working folder.
     TEarthDemoRun demo(Wine.Command({link.Target}), Server, Wine.UnixPath(link.WorkingFolder),
@@ -121,9 +184,12 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsWitho
     EXPECT_EQ(demo.Demo.Outcome(), "exit code 0");
   }
 
-  // The uninstaller runs a copy of itself from the temporary folder, which it leaves for the next
-  // start of Windows to remove; Wine does that when a prefix's server starts, as with reg below.
-  EXPECT_EQ(RunToEnd({uninstaller, "/S"}), "exit code 0");
+  // Done when it returns: a script that checks right after finds nothing left.
+  EXPECT_EQ(UninstallQuietly(), "exit code 0");
+  EXPECT_FALSE(fs::exists(Wine.UnixPath(InstallFolder)))
+      << "the silent uninstaller returned before it removed the installation folder";
+  // uninstall.exe leaves itself in the temporary folder for the next start of Windows to remove;
+  // Wine does that when a prefix's server starts, as with reg below.
   ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
   EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 1") << "the key " << UninstallKey << " stays";
   ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
@@ -133,6 +199,137 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsWitho
   const std::string registry = Wine.SavedRegistry();
   for (const char *name : {"earth-demo", "Earth Demo"})
     EXPECT_EQ(registry.find(name), std::string::npos) << "the registry still names " << name;
+}
+
+// An older version's installer: this one's script with the same files and one the newer
+// version no longer ships, which its uninstaller removes.
+std::string MakeOlderInstaller(const std::string &folder) {
+  const std::string lists = WINDOWS_BUILD_DIR "/installer-lists", retired = folder + "/retired.dll";
+  std::ofstream(retired) << "a DLL of the older version";
+  std::ofstream(folder + "/files.nsh")
+      << ReadFile(lists + "/files.nsh") << "SetOutPath \"$INSTDIR\"\nFile \"" << retired << "\"\n";
+  std::ofstream(folder + "/removals.nsh")
+      << "!insertmacro InstalledFile \"$INSTDIR\\retired.dll\"\n"
+      << ReadFile(lists + "/removals.nsh");
+  const std::string installer = folder + "/earth-demo-0.0.9-win64-setup.exe";
+  const TToolResult made = RunTool(
+      {MAKENSIS, "-V1", "-NOCD", "-DVERSION=0.0.9", "-DOUTFILE=" + installer, "-DSIZE_KB=1",
+       "-DICON=" WINDOWS_BUILD_DIR "/packaging/windows/earth-demo.ico",
+       "-DLICENCE=" + lists + "/licence.txt", "-DUNINSTALL=" + lists + "/uninstall.exe",
+       "-DFILES=" + folder + "/files.nsh", "-DREMOVALS=" + folder + "/removals.nsh", NSIS_SCRIPT},
+      "", {}, 120s);
+  return made.Outcome == "exit code 0" ? installer : "";
+}
+
+TEST_F(WindowsInstaller, InstallingAgainUpgradesWhereTheInstalledVersionIs) {
+  struct TFolder {
+    const std::string Path = MakeTemporaryDirectory("earth-older-");
+    ~TFolder() { fs::remove_all(Path); }
+  } older;
+  const std::string olderInstaller = MakeOlderInstaller(older.Path);
+  ASSERT_FALSE(olderInstaller.empty()) << "makensis could not make the older installer";
+  const std::string custom = "C:\\Games\\My Earth Demo";
+
+  ASSERT_EQ(RunToEnd(CommandWords("\"" + olderInstaller + "\" /S /D=" + custom)), "exit code 0");
+  ASSERT_TRUE(fs::exists(Wine.UnixPath(custom + "\\retired.dll")))
+      << "the older version is not installed in " << custom;
+  ASSERT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 0");
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+
+  const TWorkDir package(PACKAGE_ZIP, PACKAGE_NAME);
+  ASSERT_FALSE(package.Path().empty()) << "cannot unpack " PACKAGE_ZIP;
+  EXPECT_TRUE(InstalledFiles(custom) == FilesBelow(package.Path()))
+      << custom << " does not hold what the zip holds, and only that";
+  EXPECT_FALSE(fs::exists(Wine.UnixPath(InstallFolder))) << "a second copy in " << InstallFolder;
+  std::map<std::string, std::string> values = RegistryValues(QueryUninstallKey().Stdout);
+  EXPECT_EQ(values["InstallLocation"], custom);
+  EXPECT_EQ(values["DisplayVersion"], VERSION);
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  const std::string registry = Wine.SavedRegistry();
+  const std::string entry = "\"DisplayName\"=\"Earth Demo\"";
+  const size_t first = registry.find(entry);
+  EXPECT_NE(first, std::string::npos) << "no Add/Remove entry";
+  EXPECT_EQ(registry.find(entry, first + 1), std::string::npos) << "two Add/Remove entries";
+
+  EXPECT_EQ(UninstallQuietly(), "exit code 0");
+  EXPECT_FALSE(fs::exists(Wine.UnixPath(custom))) << custom << " stays";
+}
+
+TEST_F(WindowsInstaller, UninstallingWhileTheDemoRunsRemovesNothingAndFailsThenAllOnceItEnds) {
+  ASSERT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 0");
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  const std::map<std::string, std::string> installed = FilesBelow(Wine.UnixPath(InstallFolder));
+  {
+    const std::string folder = Wine.UnixPath(InstallFolder);
+    TEarthDemoRun demo(Wine.Command({InstallFolder + "\\earth-demo.exe"}), Server, folder,
+                       Wine.Environment(), WineStart);
+    ASSERT_TRUE(ShowsFrame(demo.FirstFrame)) << "the demo: " << demo.Demo.Outcome();
+
+    // Exit code 2: a file in use, nothing removed.
+    EXPECT_EQ(UninstallQuietly(), "exit code 2");
+    EXPECT_TRUE(FilesBelow(folder) == installed) << "the uninstaller removed part of the demo";
+    EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 0") << "the Add/Remove entry is gone";
+    EXPECT_TRUE(fs::exists(Wine.UnixPath(Shortcut))) << "the Start-menu shortcut is gone";
+    // Nor does installing again, which would first remove the running version.
+    EXPECT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 2");
+    EXPECT_TRUE(FilesBelow(folder) == installed) << "the installer changed the running demo";
+
+    // Interactively: Enter on the confirmation page, then Cancel (Esc) in the message that the
+    // demo runs, and Enter on the page that says the removal was cancelled.
+    TProcess uninstaller(Wine.Command({InstallFolder + "\\uninstall.exe"}), "/", Server.Name(),
+                         Wine.Environment());
+    TPicture shown = demo.FirstFrame;
+    for (const char *key : {"Return", "Escape", "Return"}) {
+      shown =
+          Server.SettledPicture([&](const TPicture &now) { return !(now == shown); }, WineStart);
+      ASSERT_TRUE(Server.Xdotool({"key", key}));
+    }
+    EXPECT_TRUE(uninstaller.WaitForExit(WineExit)) << "the uninstaller did not end";
+    EXPECT_EQ(uninstaller.Outcome(), "exit code 2");
+    EXPECT_TRUE(FilesBelow(folder) == installed) << "the uninstaller removed part of the demo";
+
+    const TWindow window = Server.WaitForTopWindowOfClass("earth-demo.exe", 1s);
+    ASSERT_NE(window, 0u) << "no window of the class earth-demo.exe";
+    Server.SendDeleteWindow(window);
+    ASSERT_TRUE(demo.Demo.WaitForExit(WineExit)) << "closing its window did not end the demo";
+  }
+  EXPECT_EQ(UninstallQuietly(), "exit code 0");
+  EXPECT_FALSE(fs::exists(Wine.UnixPath(InstallFolder))) << "the installation folder stays";
+  EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 1") << "the key " << UninstallKey << " stays";
+  EXPECT_FALSE(fs::exists(Wine.UnixPath(Shortcut))) << "the Start-menu shortcut stays";
+}
+
+// As a user installs it: the welcome, licence and folder pages each go on with Enter, and the last
+// page's Finish, with "Run Earth Demo" ticked as it starts, runs the demo in its folder.
+TEST_F(WindowsInstaller, InstallsPageByPageAndRunsTheDemoFromItsLastPage) {
+  TProcess setup(Wine.Command({INSTALLER}), "/", Server.Name(), Wine.Environment());
+  const TPicture welcome = Server.SettledPicture(
+      [](const TPicture &shown) { return WizardPicture(shown).size() > 10000; }, WineStart);
+  const std::vector<size_t> picture = WizardPicture(welcome);
+  ASSERT_GT(picture.size(), 10000u) << "no welcome page";
+  TPicture page = welcome;
+  for (const char *next : {"licence page", "folder page"}) {
+    ASSERT_TRUE(Server.Xdotool({"key", "Return"}));
+    page = Server.SettledPicture([&](const TPicture &shown) { return !(shown == page); });
+    EXPECT_FALSE(ShowsWizardPicture(page, welcome, picture)) << "no " << next;
+  }
+  ASSERT_TRUE(Server.Xdotool({"key", "Return"}));
+  page = Server.SettledPicture(
+      [&](const TPicture &shown) {
+        return !(shown == welcome) && ShowsWizardPicture(shown, welcome, picture);
+      },
+      WineStart);
+  ASSERT_TRUE(ShowsWizardPicture(page, welcome, picture)) << "no last page after the installation";
+  ASSERT_TRUE(Server.Xdotool({"key", "Return"}));
+  EXPECT_TRUE(setup.WaitForExit(WineExit)) << "Finish did not end the installer";
+  EXPECT_EQ(setup.Outcome(), "exit code 0");
+
+  EXPECT_NE(Server.WaitForTopWindowOfClass("earth-demo.exe", WineStart), 0u)
+      << "Finish did not start the demo";
+  EXPECT_TRUE(ShowsFrame(Server.SettledPicture(ShowsFrame, WineStart)))
+      << "the demo shows nothing: not started in its folder, where data\\ is?";
+  ASSERT_TRUE(Server.Xdotool({"key", "Escape"}));
+  EXPECT_TRUE(Wine.WaitUntilIdle(WineExit)) << "Esc did not end the demo";
 }
 
 } // namespace

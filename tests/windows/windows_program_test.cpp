@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -212,6 +213,58 @@ TEST(WindowsPackage, HoldsTheImagesTheReadmeAndALicenceForEachDll) {
     }
   EXPECT_GT(dlls, 0) << "no DLLs beside the program";
   EXPECT_NE(licences.find("LGPL"), std::string::npos) << "DevIL's licence is not named";
+}
+
+// Whether text is UTF-8: each lead byte followed by as many continuation bytes as it announces.
+bool IsUtf8(const std::string &text) {
+  for (size_t at = 0; at < text.size();) {
+    const uint8_t lead = text[at];
+    const size_t length = lead < 0x80       ? 1
+                          : lead >> 5 == 6  ? 2
+                          : lead >> 4 == 14 ? 3
+                          : lead >> 3 == 30 ? 4
+                                            : 0;
+    if (length == 0 || at + length > text.size())
+      return false;
+    for (size_t i = 1; i < length; ++i)
+      if (uint8_t(text[at + i]) >> 6 != 2)
+        return false;
+    at += length;
+  }
+  return true;
+}
+
+// Every Notepad shows the text files as they are: with a byte order mark a UTF-8 file is read as
+// UTF-8 also by those before Windows 10 1903, which take a file without one for the ANSI code
+// page; and with Windows line ends.
+TEST(WindowsPackage, TextFilesAreUtf8WithAByteOrderMarkAndWindowsLineEnds) {
+  const TWorkDir package(PACKAGE_ZIP, PACKAGE_NAME);
+  ASSERT_FALSE(package.Path().empty()) << "cannot unpack " PACKAGE_ZIP;
+  const std::string bom = "\xef\xbb\xbf";
+  int texts = 0;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(package.Path())) {
+    if (entry.path().extension() != ".txt")
+      continue;
+    ++texts;
+    const std::string name = std::filesystem::relative(entry.path(), package.Path()).string();
+    const std::string text = ReadFile(entry.path().string());
+    EXPECT_EQ(text.compare(0, bom.size(), bom), 0) << name << " has no byte order mark";
+    EXPECT_TRUE(IsUtf8(text)) << name << " is not UTF-8";
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1))
+      if (end == 0 || text[end - 1] != '\r') {
+        ADD_FAILURE() << name << ": a line without a Windows line end at byte " << end;
+        break;
+      }
+  }
+  EXPECT_GE(texts, 3) << "LICENSE.txt, README.txt and the libraries' licences";
+
+  // The README's title is underlined to its length, the version in it included.
+  std::istringstream readme(ReadFile(package.Path() + "/README.txt").substr(bom.size()));
+  std::string title, underline;
+  std::getline(readme, title);
+  std::getline(readme, underline);
+  EXPECT_NE(title.find(VERSION), std::string::npos) << title;
+  EXPECT_EQ(underline, std::string(title.size() - 1, '=') + "\r") << title;
 }
 
 } // namespace
