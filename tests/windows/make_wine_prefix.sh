@@ -11,14 +11,26 @@ export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
 # Neither Mono nor Gecko, which Wine would offer to download, nor menu entries for the prefix's
 # programs in the user's home.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-rm -rf "$prefix"
 mkdir -p "$(dirname "$prefix")"
-status=0
-env -u DISPLAY "$wine64" wineboot --init >"$prefix.log" 2>&1 || status=$?
-"$wineserver" -w
-if [ "$status" -ne 0 ] || [ ! -f "$prefix/system.reg" ]; then
-  echo "FAIL: wineboot ended with $status and made no prefix in $prefix:" >&2
+
+make_prefix() {
+  local status=0
+  rm -rf "$prefix"
+  env -u DISPLAY "$wine64" wineboot --init >"$prefix.log" 2>&1 || status=$?
+  "$wineserver" -w
+  [ "$status" -eq 0 ] && [ -f "$prefix/system.reg" ]
+}
+
+# Once, in a full parallel test run, wineboot ended with 1 after updating the prefix, start.exe
+# reporting "ShellExecuteEx failed: Internal error"; it never did alone. A second try makes the
+# prefix anew.
+if ! make_prefix; then
+  echo "wineboot failed once; making the prefix again. Its output:" >&2
   cat "$prefix.log" >&2
-  exit 1
+  if ! make_prefix; then
+    echo "FAIL: wineboot made no prefix in $prefix, twice:" >&2
+    cat "$prefix.log" >&2
+    exit 1
+  fi
 fi
 echo "Wine prefix made in $prefix"
