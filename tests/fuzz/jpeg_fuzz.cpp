@@ -93,7 +93,7 @@ bool IsScan(uint8_t marker) {
   return marker == 0xda;
 }
 
-// The frame header's component count set to 1 to 4 (the specs repeated or dropped), a
+// The frame header's component count set to 1 to 4 (the component entries repeated or dropped), a
 // component's sampling factors set to 1 to 4 each, its size set to an edge value, or its type to
 // any SOF of 0xC0 to 0xCF: baseline, extended, progressive, lossless, hierarchical, Huffman or
 // arithmetic-coded.
