@@ -138,6 +138,12 @@ void FpsTimerProc(int) {
   glutTimerFunc(FpsIntervalMs, FpsTimerProc, -1);
 }
 
+double WindowAspect() {
+  const int width = std::max(WindowWidth(), 1);
+  const int height = std::max(WindowHeight(), 1);
+  return double(width) / height;
+}
+
 void Reshape2D(int width, int height) {
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
@@ -151,9 +157,7 @@ void Reshape3D(int width, int height) {
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  // A side of 0 pixels is taken as 1, so the projection never becomes infinite or NaN.
-  double aspect = double(std::max(WindowWidth(), 1)) / std::max(WindowHeight(), 1);
-  gluPerspective(Demo->Fov, aspect, 0.1, 100.0);
+  gluPerspective(Demo->Fov, WindowAspect(), 0.1, 100.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }

@@ -82,3 +82,5 @@ void glutFullScreen() {}
 
 // A page has no window of its own to close: closing the tab ends the program with the page.
 void glutCloseFunc(void (*)()) {}
+
+const char PathSeparator = '/';

@@ -4,6 +4,10 @@
 // Each acts on the window of the current GL context. One file per window system implements them:
 // x11_window.cpp (Xlib), win32_window.cpp (the Windows API) and web_window.cpp (the browser page).
 
+// The character between a folder's name and a file's in this system's paths: '\\' on Windows,
+// '/' elsewhere. The program names its files so, in its error lines too.
+extern const char PathSeparator;
+
 // Completes what GLUT's new window needs on this system, once, right after the window is made.
 // The desktop systems need nothing; in the browser the GL 1 layer over WebGL starts, and the
 // pointer's motion is handed on with its new position.

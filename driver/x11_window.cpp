@@ -76,3 +76,5 @@ void CompleteWindow() {}
 
 // The process's exit ends GLUT's loop with it.
 void StopEventLoop() {}
+
+const char PathSeparator = '/';

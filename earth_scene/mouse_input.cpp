@@ -5,12 +5,6 @@
 
 #include <GL/freeglut.h>
 
-namespace {
-
-constexpr int NoDrag = -1;
-
-} // namespace
-
 void MouseProc(int button, int state, int x, int y) {
   if (button != GLUT_LEFT_BUTTON)
     return;

@@ -125,8 +125,8 @@ void TScene00::Start() {
   glutMotionFunc(MotionProc);
   Yaw = -30;
   Pitch = 15;
-  MouseX = -1;
-  MouseY = -1;
+  MouseX = NoDrag;
+  MouseY = NoDrag;
 }
 
 void TScene00::Finish() {
