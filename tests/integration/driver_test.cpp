@@ -115,14 +115,14 @@ TEST_F(DriverProbe, WindowCloseRequestEndsWithZeroAfterSceneIsDestroyed) {
   ExpectEnd("exit code 0", Started + Destroyed);
 }
 
-// xkill makes the X server drop the program's connection: Xlib then ends the process itself.
+// xkill makes the X server drop the program's connection: Xlib then ends the process itself with
+// exit code 1. The shutdown steps must not run inside that exit (GLUT's exit handler calls the
+// close callback), so the scene is never destroyed.
 TEST_F(DriverProbe, LostServerConnectionEndsPromptlyWithoutCrashing) {
   StartProbe("scene");
   EXPECT_EQ(RunTool({"xkill", "-id", WindowId(ProbeWindow)}, Server->Name()).Outcome,
             "exit code 0");
-  EXPECT_TRUE(Probe->WaitForExit(5s)) << "the probe did not end";
-  const std::string outcome = Probe->Outcome();
-  EXPECT_EQ(outcome.rfind("exit code ", 0), 0u) << "the probe ended with " << outcome;
+  ExpectEnd("exit code 1", Started);
 }
 
 class DriverWindow : public DriverProbe, public ::testing::WithParamInterface<TScreenSize> {};
