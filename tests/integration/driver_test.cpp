@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -98,15 +97,26 @@ TEST(DriverBeforeFirstFrame, WindowIsBlackOnAWhiteScreen) {
       << "the probe scene did not fill the screen";
 }
 
+struct TKey {
+  const char *Name; // as xdotool names it
+  int Code;         // as GLUT hands it on
+};
+
+// The probe tells each key before the driver handles it, so that the test knows when the driver
+// has had it.
 TEST_F(DriverProbe, RunningSceneStaysThroughOtherKeysAndEscapeEndsItWithoutFinish) {
-  StartProbe("scene");
-  for (const char *key : {"a", "q", "space", "Return", "BackSpace", "Delete"}) {
-    ASSERT_TRUE(Server->Xdotool({"key", key}));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(Probe->Running()) << "the key " << key << " ended the probe";
+  StartProbe("keys");
+  std::string told;
+  for (const TKey key : {TKey{"a", 'a'}, TKey{"q", 'q'}, TKey{"space", ' '}, TKey{"Return", '\r'},
+                         TKey{"BackSpace", '\b'}, TKey{"Delete", 127}}) {
+    ASSERT_TRUE(Server->Xdotool({"key", key.Name}));
+    told += "key " + std::to_string(key.Code) + "\n";
+    ASSERT_TRUE(Probe->WaitForStdout(Started + told, 5s))
+        << "the probe did not get " << key.Name << "; the probe: " << Probe->Outcome();
+    EXPECT_TRUE(Probe->Running()) << "the key " << key.Name << " ended the probe";
   }
   ASSERT_TRUE(Server->Xdotool({"key", "Escape"}));
-  ExpectEnd("exit code 0", Started + Destroyed);
+  ExpectEnd("exit code 0", Started + told + "key 27\n" + Destroyed);
 }
 
 TEST_F(DriverProbe, WindowCloseRequestEndsWithZeroAfterSceneIsDestroyed) {
