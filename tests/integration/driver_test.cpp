@@ -112,7 +112,8 @@ TEST_F(DriverProbe, RunningSceneStaysThroughOtherKeysAndEscapeEndsItWithoutFinis
     ASSERT_TRUE(Server->Xdotool({"key", key.Name}));
     told += "key " + std::to_string(key.Code) + "\n";
     ASSERT_TRUE(Probe->WaitForStdout(Started + told, 5s))
-        << "the probe did not get " << key.Name << "; the probe: " << Probe->Outcome();
+        << "after " << key.Name << " the probe wrote \"" << Probe->Stdout() << "\" and is "
+        << Probe->Outcome();
     EXPECT_TRUE(Probe->Running()) << "the key " << key.Name << " ended the probe";
   }
   ASSERT_TRUE(Server->Xdotool({"key", "Escape"}));
