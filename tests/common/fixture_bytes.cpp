@@ -94,6 +94,10 @@ std::string PngChunk(const std::string &type, const std::string &data) {
   return Be32(uint32_t(data.size())) + type + data + Be32(Crc32(type + data));
 }
 
+std::string JpegSegment(uint8_t marker, const std::string &data) {
+  return std::string{char(0xff), char(marker)} + Be16(unsigned(data.size() + 2)) + data;
+}
+
 std::string TgaHeader(uint8_t imageType, unsigned width, unsigned height, uint8_t bitsPerPixel) {
   const char alphaBits = bitsPerPixel == 32 ? 8 : 0;
   return std::string{'\0', '\0', char(imageType)} + std::string(9, '\0') + Le16(width) +

@@ -28,5 +28,8 @@ extern const std::string PngSignature;
 // A whole chunk: length, type, data and CRC.
 std::string PngChunk(const std::string &type, const std::string &data);
 
+// A JPEG marker segment: the marker, its length and data.
+std::string JpegSegment(uint8_t marker, const std::string &data);
+
 // An 18-byte TGA header without ID or colour map; 32-bit pixels get 8 alpha bits.
 std::string TgaHeader(uint8_t imageType, unsigned width, unsigned height, uint8_t bitsPerPixel);
