@@ -17,10 +17,20 @@ constexpr uint64_t NsPerWidenedPixel = 14;    // DevIL's 16-bit TGA to 24 bits
 constexpr uint64_t NsPerInterlacedPixel = 35; // libpng's seven passes over an Adam7 image
 constexpr uint64_t NsPerBlockScan = 120;      // a JPEG block in a scan
 constexpr uint64_t NsPerArithmeticByte = 150; // arithmetic-coded JPEG data
+constexpr uint64_t NsPerHuffmanByte = 16;     // Huffman-coded JPEG data
 constexpr uint64_t NsPerChunk = 150;          // a PNG chunk after the first IDAT
-constexpr uint64_t NsPerPacket = 30;          // a run-length TGA packet
-constexpr uint64_t NsPerCheckedByte = 8;      // a palette index the check decodes
-constexpr uint64_t NsPerInflatedByte = 5;     // the check inflating a PNG's image data
+// Before the image data libpng hands each chunk to its handler, in DevIL and in the check.
+constexpr uint64_t NsPerChunkBeforeImage = 500;
+constexpr uint64_t NsPerByteBeforeImage = 4;       // read and summed into the CRC, twice
+constexpr uint64_t NsPerSuggestedPaletteByte = 10; // sPLT entries parsed and copied
+constexpr uint64_t NsPerExifByte = 50;             // eXIf read through DevIL a byte at a time
+// What libpng holds of ancillary chunk data before the image data, a byte of it: its read buffer
+// and the copy it keeps, which lasts the whole load; sPLT entries grow into a larger array.
+constexpr uint64_t HeldBytesPerAncillaryByte = 2;
+constexpr uint64_t HeldBytesPerSuggestedPaletteByte = 5;
+constexpr uint64_t NsPerPacket = 30;      // a run-length TGA packet
+constexpr uint64_t NsPerCheckedByte = 8;  // a palette index the check decodes
+constexpr uint64_t NsPerInflatedByte = 5; // the check inflating a PNG's image data
 
 // The five images together: within this peak on top of the process's own (70 to 170 MiB,
 // with the window), within 1.5 GiB; within this time, within 10 s with the program's start.
@@ -41,7 +51,11 @@ TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape) {
   cost.Pixels = pixels;
   cost.ImageBytes = pixels * shape.ImageBytes;
   cost.TextureBytes = pixels * shape.TextureBytes;
-  cost.PeakBytes = std::max({2 * cost.ImageBytes,
+  const uint64_t heldChunkBytes =
+      HeldBytesPerAncillaryByte * (shape.AncillaryBytes - shape.SuggestedPaletteBytes) +
+      HeldBytesPerSuggestedPaletteByte * shape.SuggestedPaletteBytes;
+  cost.PeakBytes = heldChunkBytes +
+                   std::max({2 * cost.ImageBytes,
                              cost.ImageBytes + pixels * shape.ConvertedBytes + cost.TextureBytes,
                              cost.ImageBytes + shape.DecoderBytes});
   cost.Nanoseconds =
@@ -49,7 +63,10 @@ TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape) {
       (shape.ConvertedBytes ? pixels * NsPerConvertedPixel : 0) +
       (shape.Widened ? pixels * NsPerWidenedPixel : 0) +
       (shape.Interlaced ? pixels * NsPerInterlacedPixel : 0) + shape.BlockScans * NsPerBlockScan +
-      (shape.Arithmetic ? shape.CodedBytes * NsPerArithmeticByte : 0) + shape.Chunks * NsPerChunk +
+      shape.CodedBytes * (shape.Arithmetic ? NsPerArithmeticByte : NsPerHuffmanByte) +
+      shape.Chunks * NsPerChunk + shape.ChunksBeforeImage * NsPerChunkBeforeImage +
+      shape.BytesBeforeImage * NsPerByteBeforeImage +
+      shape.SuggestedPaletteBytes * NsPerSuggestedPaletteByte + shape.ExifBytes * NsPerExifByte +
       shape.Packets * NsPerPacket + shape.InflatedBytes * NsPerInflatedByte +
       shape.CheckedBytes * NsPerCheckedByte;
   return cost;

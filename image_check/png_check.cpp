@@ -13,15 +13,30 @@ namespace {
 // few hundred take DevIL tens of seconds and gigabytes. Real files carry a handful.
 constexpr int MaxCompressedTexts = 16;
 
+// libpng's own default limit for the data of one chunk, which DevIL does not set: DevIL's libpng
+// reads a longer text, palette suggestion, eXIf or private chunk whole into memory, however long
+// (an sPLT of 420 MB took 1.8 GiB). Encoders write such chunks of kilobytes; only the image data
+// may be longer.
+constexpr uint32_t MaxChunkBytes = 8'000'000;
+
+// libpng hands every chunk before the image data to its handler, DevIL's and the check's, about
+// 300 ns a chunk together (16 million tIME chunks took DevIL 4 s, the check as long again).
+// Encoders write a few dozen.
+constexpr uint64_t MaxChunksBeforeImage = 65536;
+
 // An iTXt chunk opens with a keyword of up to 79 bytes and its terminating zero, then the
 // compression flag: whether it is compressed shows within its first TextHeadBytes.
 constexpr size_t KeywordBytes = 80;
 constexpr size_t TextHeadBytes = KeywordBytes + 1;
 
+bool IsType(const uint8_t *type, const char *name) {
+  return std::memcmp(type, name, 4) == 0;
+}
+
 bool IsCompressedText(const uint8_t *type, const uint8_t *data, size_t length) {
-  if (std::memcmp(type, "zTXt", 4) == 0)
+  if (IsType(type, "zTXt"))
     return true;
-  if (std::memcmp(type, "iTXt", 4) != 0 || length == 0) // libpng hands an empty chunk as null
+  if (!IsType(type, "iTXt") || length == 0)
     return false;
   const auto *end =
       static_cast<const uint8_t *>(std::memchr(data, 0, std::min(length, KeywordBytes)));
@@ -34,17 +49,20 @@ struct TPngHeader {
   bool Transparency = false;
   bool SuggestedPalette = false; // a PLTE in an RGB or RGBA image
   bool Interlaced = false;
-  bool IndicesChecked = false; // the rows were decoded to check a palette image's indices
-  bool Ended = false;          // IEND follows the image data
-  uint64_t FirstIdat = 0;      // the offset of the first IDAT chunk
-  uint64_t ChunksAfter = 0;    // the chunks from the first IDAT on
+  bool IndicesChecked = false;        // the rows were decoded to check a palette image's indices
+  bool Ended = false;                 // IEND follows the image data
+  uint64_t FirstIdat = 0;             // the offset of the first IDAT chunk
+  uint64_t ChunksBefore = 0;          // the chunks from IHDR up to the first IDAT
+  uint64_t AncillaryBytes = 0;        // the data of the ancillary chunks before the first IDAT
+  uint64_t SuggestedPaletteBytes = 0; // sPLT's, among them
+  uint64_t ExifBytes = 0;             // eXIf's, among them
+  uint64_t ChunksAfter = 0;           // the chunks from the first IDAT on
   int CompressedTexts = 0;
 };
 
 struct TPngInput {
   TReader *File;
   uint64_t Offset;
-  int CompressedTexts;
 };
 
 void PngReadProc(png_structp png, png_bytep out, size_t n) {
@@ -54,57 +72,66 @@ void PngReadProc(png_structp png, png_bytep out, size_t n) {
   input->Offset += n;
 }
 
-// Counts compressed text chunks, which the reader is told to treat as unknown, instead of
-// inflating them; passes over the other chunks it is handed.
-int PngChunkProc(png_structp png, png_unknown_chunkp chunk) {
-  auto *input = static_cast<TPngInput *>(png_get_user_chunk_ptr(png));
-  input->CompressedTexts += IsCompressedText(chunk->name, chunk->data, chunk->size);
-  return 1;
-}
-
 void PngErrorProc(png_structp png, png_const_charp) {
   png_longjmp(png, 1);
 }
 
 void PngWarningProc(png_structp, png_const_charp) {}
 
-// libpng's limits, so that no chunk makes the check allocate more than the file could hold. tEXt
-// and sPLT chunks, which the check never looks at, are skipped unread. libpng reads pCAL, sCAL and
-// eXIf chunks whole into memory of their declared length, however short the file: these go to the
-// unknown-chunk callback with the compressed texts, which libpng hands a chunk only when it fits
-// within the malloc limit, the file's size.
-void LimitPngAllocations(png_structp png, uint64_t fileSize, int maxTextureSize) {
+// libpng's limits, so that no chunk makes the check allocate more than DevIL's libpng would. The
+// chunks the check has no use for are skipped unread, in small pieces: libpng would read the
+// texts, palette suggestions, pCAL, sCAL, eXIf and private chunks whole, and inflate an iCCP's
+// profile whole.
+void LimitPngAllocations(png_structp png, int maxTextureSize) {
   png_set_user_limits(png, png_uint_32(maxTextureSize), png_uint_32(maxTextureSize));
-  png_set_chunk_malloc_max(png, png_alloc_size_t(fileSize));
-  png_set_chunk_cache_max(png, 1);
-  static const png_byte ChunksReadWhole[] = "zTXt\0iTXt\0pCAL\0sCAL\0eXIf";
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ChunksReadWhole, 5);
+  png_set_chunk_malloc_max(png, MaxChunkBytes);
+  static const png_byte ChunksSkipped[] = "tEXt\0zTXt\0iTXt\0sPLT\0pCAL\0sCAL\0eXIf\0iCCP";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ChunksSkipped, 8);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0); // private chunks
 }
 
-// The number of entries of the palette image's PLTE.
-int PaletteEntries(png_structp png, png_infop info) {
-  png_colorp palette = nullptr;
-  int entries = 0;
-  png_get_PLTE(png, info, &palette, &entries);
-  return entries;
+// What DevIL's libpng keeps of a chunk before the image data: the data of an ancillary one
+// (lowercase first letter).
+void CountChunkBeforeImage(const uint8_t *type, uint32_t length, TPngHeader &header) {
+  if (!(type[0] & 0x20))
+    return;
+  header.AncillaryBytes += length;
+  if (IsType(type, "sPLT"))
+    header.SuggestedPaletteBytes += length;
+  if (IsType(type, "eXIf"))
+    header.ExifBytes += length;
 }
 
-// From the first IDAT on, the chunks up to IEND, each wholly within the file: DevIL hangs on a file
-// cut inside an ancillary chunk, but decodes one that ends after a whole chunk without IEND.
-// Counts them, and the compressed texts among them.
-bool PngChunksAfterHeaderFit(TReader &file, TPngHeader &header) {
-  for (uint64_t offset = header.FirstIdat; offset < file.FileSize(); ++header.ChunksAfter) {
+// Every chunk from the signature on, wholly within the file and, but for the image data, within
+// MaxChunkBytes; at most MaxChunksBeforeImage before the image data. DevIL hangs on a file cut
+// inside an ancillary chunk, but decodes one that ends after a whole chunk without IEND. Walked
+// through the reader's window, a chunk is never read whole. Counts the chunks before the first
+// IDAT and from it on, and the compressed texts.
+bool PngChunksFit(TReader &file, TPngHeader &header) {
+  bool image = false;
+  for (uint64_t offset = 8; offset < file.FileSize();) {
     const uint8_t *head = file.Span(offset, 8);
     if (!head)
       return false;
     const uint32_t length = Be32(head);
-    if (length > 0x7fffffffu || offset + 12 + length > file.FileSize())
+    uint8_t type[4];
+    std::memcpy(type, head + 4, 4);
+    const bool idat = IsType(type, "IDAT");
+    if (length > (idat ? 0x7fffffffu : MaxChunkBytes) || offset + 12 + length > file.FileSize())
       return false;
-    if (std::memcmp(head + 4, "IEND", 4) == 0)
-      return header.Ended = true;
-    if (head[4] == 'z' || head[4] == 'i') { // zTXt, iTXt: the head of the text
-      uint8_t type[4];
-      std::memcpy(type, head + 4, 4);
+    if (IsType(type, "IEND"))
+      return header.Ended = image;
+    if (idat && !image) {
+      image = true;
+      header.FirstIdat = offset;
+    }
+    if (image)
+      ++header.ChunksAfter;
+    else if (++header.ChunksBefore > MaxChunksBeforeImage)
+      return false;
+    else
+      CountChunkBeforeImage(type, length, header);
+    if (type[0] == 'z' || type[0] == 'i') { // zTXt, iTXt: the head of the text
       const size_t start = std::min<size_t>(length, TextHeadBytes);
       const uint8_t *text = file.Span(offset + 8, start);
       if (!text)
@@ -113,7 +140,15 @@ bool PngChunksAfterHeaderFit(TReader &file, TPngHeader &header) {
     }
     offset += 12 + uint64_t(length);
   }
-  return true;
+  return image;
+}
+
+// The number of entries of the palette image's PLTE.
+int PaletteEntries(png_structp png, png_infop info) {
+  png_colorp palette = nullptr;
+  int entries = 0;
+  png_get_PLTE(png, info, &palette, &entries);
+  return entries;
 }
 
 // True when every index of the palette image's rows is below entries. Decodes the rows with
@@ -136,11 +171,13 @@ bool IndicesWithin(png_structp png, png_infop info, int entries, std::vector<png
 }
 
 // libpng reads the signature and every chunk before the image data, checking their order, lengths,
-// CRCs and IHDR's fields, as DevIL's decoder will; the rest of the chunks are walked. For a
+// CRCs and IHDR's fields, as DevIL's decoder will, after the walk over every chunk. For a
 // palette image whose PLTE has fewer entries than its indices can name the rows are decoded too:
 // DevIL's palette conversion looks an index past PLTE up past the palette.
 bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
-  TPngInput input = {&file, 0, 0};
+  if (!PngChunksFit(file, header))
+    return false;
+  TPngInput input = {&file, 0};
   std::vector<png_byte> row; // before setjmp, so that a jump back leaves it intact
   png_structp png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorProc, PngWarningProc);
@@ -153,9 +190,8 @@ bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  LimitPngAllocations(png, file.FileSize(), maxTextureSize);
+  LimitPngAllocations(png, maxTextureSize);
   png_set_read_fn(png, &input, PngReadProc);
-  png_set_read_user_chunk_fn(png, &input, PngChunkProc);
   png_read_info(png, info);
   header.Width = png_get_image_width(png, info);
   header.Height = png_get_image_height(png, info);
@@ -165,10 +201,8 @@ bool ReadPngHeader(TReader &file, int maxTextureSize, TPngHeader &header) {
   header.SuggestedPalette =
       header.ColourType != PNG_COLOR_TYPE_PALETTE && png_get_valid(png, info, PNG_INFO_PLTE);
   header.Interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-  header.FirstIdat = input.Offset - 8; // libpng stops after the first IDAT's length and type
-  header.CompressedTexts = input.CompressedTexts;
-  bool fit = PngChunksAfterHeaderFit(file, header);
-  if (fit && header.ColourType == PNG_COLOR_TYPE_PALETTE) {
+  bool fit = true;
+  if (header.ColourType == PNG_COLOR_TYPE_PALETTE) {
     const int entries = PaletteEntries(png, info);
     header.IndicesChecked = entries < (1 << header.BitDepth);
     fit = !header.IndicesChecked || IndicesWithin(png, info, entries, row);
@@ -248,6 +282,11 @@ TLoadShape PngShape(const TPngHeader &h) {
   shape.Decoder = TLoadShape::Png;
   shape.Interlaced = h.Interlaced;
   shape.Chunks = h.ChunksAfter;
+  shape.ChunksBeforeImage = h.ChunksBefore;
+  shape.BytesBeforeImage = h.FirstIdat;
+  shape.AncillaryBytes = h.AncillaryBytes;
+  shape.SuggestedPaletteBytes = h.SuggestedPaletteBytes;
+  shape.ExifBytes = h.ExifBytes;
   shape.CheckedBytes = h.IndicesChecked ? uint64_t(h.Width) * h.Height : 0;
   const bool colour = h.ColourType & PNG_COLOR_MASK_COLOR;
   const bool alpha = (h.ColourType & PNG_COLOR_MASK_ALPHA) || h.Transparency;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,15 +18,22 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
 
+// The child starts with the test process's resident pages and its free heap: it returns the free
+// memory and, where the system allows, restarts its peak from there, so that what the check
+// allocates shows even when it is a few MiB.
 long CheckPeakKiB(const std::string &path, int maxTexture) {
   const pid_t child = fork();
-  if (child == 0)
+  if (child == 0) {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
     _exit(ImageFileLooksLoadable(path.c_str(), maxTexture) ? 0 : 1);
+  }
   int status = 0;
   rusage usage{};
   if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))

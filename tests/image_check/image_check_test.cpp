@@ -4,6 +4,7 @@
 #include "test_files.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -17,8 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int MaxTexture = 16384;
-// The check's limits: compressed text chunks in a PNG, scans in a JPEG.
+// The check's limits: compressed text chunks in a PNG, the data of any other chunk but IDAT and
+// the chunks before the first IDAT (IHDR among them), scans in a JPEG.
 constexpr int MaxCompressedTexts = 16;
+constexpr uint32_t MaxChunkBytes = 8'000'000;
+constexpr int MaxChunksBeforeImage = 65536;
 constexpr int MaxJpegScans = 100;
 constexpr uint64_t MiB = uint64_t(1) << 20;
 
@@ -231,7 +235,8 @@ struct TCase {
   std::string Name, File, Bytes;
   int MaxTextureSize = MaxTexture;
   THow How = Write;
-  uint64_t ExtendTo = 0; // when set, the file is extended (sparsely) to this size
+  uint64_t ExtendTo = 0;      // when set, the file is extended (sparsely) to this size
+  std::string AfterHole = {}; // then written after the extension
 };
 
 void PrintTo(const TCase &c, std::ostream *os) {
@@ -250,6 +255,53 @@ TCase Extended(std::string name, std::string file, std::string bytes, uint64_t s
   TCase c = File(std::move(name), std::move(file), std::move(bytes));
   c.ExtendTo = size;
   return c;
+}
+
+// The CRC of a chunk of `length` zero bytes, without holding them.
+uint32_t CrcOfZeroChunk(const std::string &type, uint32_t length) {
+  static const std::vector<Bytef> Zeros(64 * 1024);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type.data()), 4);
+  for (uint32_t left = length; left > 0;) {
+    const uInt piece = uInt(std::min<size_t>(left, Zeros.size()));
+    crc = crc32(crc, Zeros.data(), piece);
+    left -= piece;
+  }
+  return uint32_t(crc);
+}
+
+// A 16x16 PNG with a chunk of `length` zero bytes under its CRC before or after its image data;
+// the zeros are a hole in a sparse file.
+TCase WithZeroChunk(const std::string &type, uint32_t length, bool beforeImage) {
+  TPng png{16, 16};
+  png.BeforeImage = PngChunk("gAMA", Be32(45455));
+  const std::string bytes = png.Bytes();
+  const size_t at = bytes.find(beforeImage ? "IDAT" : "IEND") - 4;
+  const std::string name = type + (beforeImage ? "Before" : "After") + std::to_string(length);
+  TCase c = Extended(name, name + ".png", bytes.substr(0, at) + Be32(length) + type,
+                     at + 8 + uint64_t(length));
+  c.AfterHole = Be32(CrcOfZeroChunk(type, length)) + bytes.substr(at);
+  return c;
+}
+
+// Every kind of ancillary chunk libpng reads whole when DevIL asks, before the image data or after
+// it, just within the limit on the data of one chunk or just past it.
+std::vector<TCase> ChunkLengthCases(bool withinLimit) {
+  std::vector<TCase> cases;
+  for (const char *type : {"tEXt", "zTXt", "iTXt", "sPLT", "eXIf", "pCAL", "sCAL", "iCCP", "prIV"})
+    for (const bool beforeImage : {true, false})
+      cases.push_back(WithZeroChunk(type, MaxChunkBytes + !withinLimit, beforeImage));
+  return cases;
+}
+
+// A 1x1 grey PNG with n tIME chunks before its image data, after IHDR.
+std::string PngWithTimes(int n) {
+  std::string times;
+  for (int i = 0; i < n; ++i)
+    times += PngChunk("tIME", Be16(2026) + std::string{12, 21, 17, 0, 0});
+  TPng png{1, 1};
+  png.ColourType = 0;
+  png.BeforeImage = times;
+  return png.Bytes();
 }
 
 std::vector<TCase> RejectedCases() {
@@ -478,6 +530,7 @@ std::string MakeFixture(const TCase &c, const fs::path &dir) {
     std::ofstream(path, std::ios::binary) << c.Bytes;
     if (c.ExtendTo)
       fs::resize_file(path, c.ExtendTo);
+    std::ofstream(path, std::ios::binary | std::ios::app) << c.AfterHole;
     break;
   }
   case TCase::Directory:
@@ -518,6 +571,41 @@ TEST_P(Accepted, IsLoadable) {
 auto CaseName = [](const testing::TestParamInfo<TCase> &info) { return info.param.Name; };
 INSTANTIATE_TEST_SUITE_P(Cases, Rejected, testing::ValuesIn(RejectedCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Cases, Accepted, testing::ValuesIn(AcceptedCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(ChunkLength, Rejected, testing::ValuesIn(ChunkLengthCases(false)),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(ChunkLength, Accepted, testing::ValuesIn(ChunkLengthCases(true)),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(ChunkCount, Rejected,
+                         testing::Values(File("TimesPastTheLimit", "times.png",
+                                              PngWithTimes(MaxChunksBeforeImage))),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(ChunkCount, Accepted,
+                         testing::Values(File("TimesAtTheLimit", "times.png",
+                                              PngWithTimes(MaxChunksBeforeImage - 1))),
+                         CaseName);
+
+class ChunkWithinTheLimit : public TempDirTest, public testing::WithParamInterface<TCase> {};
+
+// Walking the chunks, the check reads none whole, whatever libpng would: its peak with a chunk of
+// 8 MB before the image data stays within a few MiB of that with an empty one.
+TEST_P(ChunkWithinTheLimit, IsCheckedWithoutReadingItWhole) {
+  const std::string path = MakeFixture(GetParam(), Dir);
+  const std::string type = GetParam().Name.substr(0, 4);
+  const std::string empty = MakeFixture(WithZeroChunk(type, 0, true), Dir);
+  EXPECT_TRUE(ImageFileLooksLoadable(path.c_str(), MaxTexture));
+  const long baseline = CheckPeakKiB(empty, MaxTexture), peak = CheckPeakKiB(path, MaxTexture);
+  ASSERT_GT(baseline, 0);
+  EXPECT_LT(peak, baseline + 2 * 1024) << "KiB at the peak";
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeImage, ChunkWithinTheLimit, testing::ValuesIn([] {
+                           std::vector<TCase> before;
+                           for (const TCase &c : ChunkLengthCases(true))
+                             if (c.Name.find("Before") != std::string::npos)
+                               before.push_back(c);
+                           return before;
+                         }()),
+                         CaseName);
 
 class ChunkDeclaringMoreThanTheFile : public TempDirTest,
                                       public testing::WithParamInterface<std::string> {};
@@ -726,18 +814,32 @@ TEST_F(Budget, CountsTheCoefficientBufferOfAFileThatMayTakeSeveralScans) {
   EXPECT_EQ(Admit({{"arithmetic-interleaved.jpg", jpeg(0xc9, 0, false)}}), std::vector<bool>{true});
 }
 
-// Arithmetic-coded data costs libjpeg about 130 ns a byte (an 8192x8192 file of noise at quality
-// 100, 202 MB, took 26 s); Huffman-coded data of the same size costs next to nothing beyond the
-// pixels. The coded data here runs to the end of the file, which libjpeg takes as EOI.
-TEST_F(Budget, ChargesArithmeticCodedDataByTheByte) {
-  auto padded = [this](uint8_t sof, const std::string &name) {
-    const std::string jpeg = TJpeg{sof, 4096, 4096}.Bytes();
-    const std::string path =
-        MakeFixture(Extended(name, name, jpeg.substr(0, jpeg.size() - 2), 100 * MiB), Dir);
-    return TImageBudget().Admit(path.c_str(), MaxTexture);
+// libjpeg spends on every byte of coded data, about 130 ns a byte when arithmetic-coded (an
+// 8192x8192 file of noise at quality 100, 202 MB, took 26 s), about 11 ns Huffman-coded (4096x4096
+// of noise at quality 100, 69 MB: 1.1 s, 0.3 s of it the pixels); 4e9 bytes of zeros after a
+// 64x32 scan took 14.7 s. The coded data here runs to the end of the file, which libjpeg takes as
+// EOI: 100 MiB of it put the arithmetic-coded file past the time, not the Huffman-coded one.
+TEST_F(Budget, ChargesCodedDataByTheByte) {
+  struct TCoding {
+    uint8_t Sof;
+    double MeasuredNsPerByte;
+    bool Fits;
   };
-  EXPECT_FALSE(padded(0xc9, "arithmetic.jpg"));
-  EXPECT_TRUE(padded(0xc0, "huffman.jpg"));
+  for (const TCoding coding : {TCoding{0xc9, 130, false}, TCoding{0xc0, 11, true}}) {
+    const std::string jpeg = TJpeg{coding.Sof, 4096, 4096}.Bytes();
+    const std::string unpadded = jpeg.substr(0, jpeg.size() - 2);
+    auto cost = [&](uint64_t padding) {
+      const std::string name = "coded" + std::to_string(padding) + ".jpg";
+      const std::string path =
+          MakeFixture(Extended(name, name, unpadded, unpadded.size() + padding), Dir);
+      TImageCost c;
+      EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c));
+      EXPECT_EQ(TImageBudget().Admit(path.c_str(), MaxTexture), coding.Fits || !padding);
+      return double(c.Nanoseconds);
+    };
+    EXPECT_GE(cost(100 * MiB) - cost(0), 100 * MiB * coding.MeasuredNsPerByte)
+        << "SOF " << int(coding.Sof);
+  }
 }
 
 // A grey run-length TGA of 16384x16384 with a packet for every pixel (a file of zeros: each packet
@@ -770,6 +872,46 @@ TEST_F(Budget, ChargesEveryChunkAfterTheFirstIdat) {
     return c.Nanoseconds;
   };
   EXPECT_GE(cost(1'000'000), cost(0) + 80'000'000);
+}
+
+// libpng hands each chunk before the image data to its handler: 16 million tIME chunks took DevIL
+// 4 s, the check about as long again.
+TEST_F(Budget, ChargesEveryChunkBeforeTheImageData) {
+  auto cost = [this](int times) {
+    const std::string name = "times" + std::to_string(times) + ".png";
+    const std::string path = MakeFixture(File(name, name, PngWithTimes(times)), Dir);
+    TImageCost c;
+    EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c));
+    return double(c.Nanoseconds);
+  };
+  EXPECT_GE(cost(MaxChunksBeforeImage - 1) - cost(0), (MaxChunksBeforeImage - 1) * 250.0);
+}
+
+// What DevIL's libpng spent on the data of an ancillary chunk before the image data, a byte of it,
+// measured with chunks of 100 MB: sPLT 5-11 ns and 4.3 bytes held, text 2.7 ns and 2 bytes, eXIf
+// (read a byte at a time) 31-43 ns and 2 bytes, a private chunk 0.9 ns and 1 byte. The model
+// charges at least that for a chunk at the limit, over an empty one.
+TEST_F(Budget, ChargesTheDataOfEachChunkBeforeTheImageData) {
+  struct TFigure {
+    const char *Type;
+    double NsPerByte, HeldPerByte;
+  };
+  for (const TFigure figure :
+       {TFigure{"sPLT", 5, 4.3}, TFigure{"tEXt", 2.7, 2}, TFigure{"zTXt", 1.7, 1},
+        TFigure{"iTXt", 2.7, 2}, TFigure{"eXIf", 31, 2}, TFigure{"prIV", 0.9, 1}}) {
+    auto cost = [&](uint32_t length) {
+      const std::string path = MakeFixture(WithZeroChunk(figure.Type, length, true), Dir);
+      TImageCost c;
+      EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c));
+      return c;
+    };
+    const TImageCost empty = cost(0), full = cost(MaxChunkBytes);
+    EXPECT_GE(double(full.Nanoseconds) - double(empty.Nanoseconds),
+              MaxChunkBytes * figure.NsPerByte)
+        << figure.Type;
+    EXPECT_GE(double(full.PeakBytes) - double(empty.PeakBytes), MaxChunkBytes * figure.HeldPerByte)
+        << figure.Type;
+  }
 }
 
 // libpng's seven passes over an interlaced image cost about as much again as the rest of a palette
