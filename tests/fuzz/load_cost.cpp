@@ -1,0 +1,119 @@
+#include "load_cost.h"
+
+#include <sanitizer/allocator_interface.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// The margins over the prediction, the added ones per byte of input: what a gibibyte's file may
+// cost unpredicted, 50 ms and 48 MiB, shared out over its bytes. A term the model lacks shows in
+// a small input once it costs more than that a byte and more than the floor in all.
+constexpr double TimeFactor = 1.5, PeakFactor = 1.2;
+constexpr double MarginNsPerByte = 50e6 / double(1 << 30);
+constexpr double MarginBytesPerByte = 48.0 / 1024;
+constexpr uint64_t FloorNs = 5'000'000;
+constexpr uint64_t FloorBytes = uint64_t(1) << 19;
+
+// The heap as the hooks see it; the GL's threads allocate too.
+std::atomic<int64_t> LiveBytes{0}, PeakBytes{0}, StartBytes{0};
+uint64_t StartNs = 0;
+
+void RaisePeak(int64_t live) {
+  int64_t peak = PeakBytes.load(std::memory_order_relaxed);
+  while (live > peak && !PeakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed))
+    ;
+}
+
+void OnMalloc(const volatile void *, size_t size) {
+  RaisePeak(LiveBytes.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size));
+}
+
+void OnFree(const volatile void *pointer) {
+  if (pointer)
+    LiveBytes.fetch_sub(int64_t(__sanitizer_get_allocated_size(const_cast<const void *>(pointer))),
+                        std::memory_order_relaxed);
+}
+
+uint64_t CpuNanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return uint64_t(now.tv_sec) * 1'000'000'000u + uint64_t(now.tv_nsec);
+}
+
+double Mib(uint64_t bytes) {
+  return double(bytes) / double(1 << 20);
+}
+
+double Ms(uint64_t ns) {
+  return double(ns) / 1e6;
+}
+
+} // namespace
+
+bool MeasuringCosts() {
+  static const bool measuring = [] {
+    const char *mode = std::getenv("FUZZ_COST");
+    return mode && *mode && *mode != '0';
+  }();
+  return measuring;
+}
+
+void InstallHeapCounter() {
+  if (!__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree)) {
+    std::fprintf(stderr, "fuzz harness: cannot install the heap counter\n");
+    std::exit(1);
+  }
+}
+
+void StartMeasuring() {
+  const int64_t live = LiveBytes.load(std::memory_order_relaxed);
+  StartBytes.store(live, std::memory_order_relaxed);
+  PeakBytes.store(live, std::memory_order_relaxed);
+  StartNs = CpuNanoseconds();
+}
+
+TMeasuredCost Measured() {
+  TMeasuredCost measured;
+  measured.Nanoseconds = CpuNanoseconds() - StartNs;
+  const int64_t growth =
+      PeakBytes.load(std::memory_order_relaxed) - StartBytes.load(std::memory_order_relaxed);
+  measured.PeakBytes = uint64_t(growth > 0 ? growth : 0);
+  return measured;
+}
+
+TMeasuredCost Allowed(bool admitted, const TImageCost &predicted, size_t inputSize) {
+  TMeasuredCost allowed;
+  allowed.Nanoseconds = admitted ? uint64_t(TimeFactor * double(predicted.Nanoseconds) +
+                                            MarginNsPerByte * double(inputSize)) +
+                                       FloorNs
+                                 : UINT64_MAX;
+  allowed.PeakBytes =
+      uint64_t(PeakFactor * double(predicted.PeakBytes) + MarginBytesPerByte * double(inputSize)) +
+      FloorBytes;
+  return allowed;
+}
+
+bool Exceeds(const TMeasuredCost &measured, const TMeasuredCost &allowed) {
+  return measured.Nanoseconds > allowed.Nanoseconds || measured.PeakBytes > allowed.PeakBytes;
+}
+
+void ReportExcess(bool admitted, const TImageCost &predicted, const TMeasuredCost &measured,
+                  const TMeasuredCost &allowed, size_t inputSize) {
+  if (admitted)
+    std::fprintf(stderr,
+                 "ERROR: the load costs more than the budget predicts (%zu bytes of input): "
+                 "predicted %.3f ms and %.3f MiB, measured %.3f ms and %.3f MiB, allowed %.3f ms "
+                 "and %.3f MiB\n",
+                 inputSize, Ms(predicted.Nanoseconds), Mib(predicted.PeakBytes),
+                 Ms(measured.Nanoseconds), Mib(measured.PeakBytes), Ms(allowed.Nanoseconds),
+                 Mib(allowed.PeakBytes));
+  else
+    std::fprintf(stderr,
+                 "ERROR: the check of a file it refuses holds more memory than allowed (%zu bytes "
+                 "of input): %.3f MiB, allowed %.3f MiB\n",
+                 inputSize, Mib(measured.PeakBytes), Mib(allowed.PeakBytes));
+}
