@@ -12,7 +12,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -112,6 +111,7 @@ TMeasuredCost CheckAndLoad(bool &admitted) {
   StartMeasuring();
   TImageBudget budget;
   admitted = budget.Admit(InputPath.c_str(), MaxTextureSize);
+  CheckDone();
   const GLuint texture = admitted ? ilutGLLoadImage(InputPath.data()) : 0;
   const TMeasuredCost measured = Measured();
   if (admitted)
@@ -130,9 +130,13 @@ void CompareWithPrediction(TMeasuredCost measured, bool admitted, size_t size) {
   if (admitted)
     CheckImageFile(InputPath.c_str(), MaxTextureSize, predicted);
   const TMeasuredCost allowed = Allowed(admitted, predicted, size);
-  for (int retry = 0; retry < 2 && measured.Nanoseconds > allowed.Nanoseconds; ++retry) {
+  for (int retry = 0; retry < 2 && measured.LoadNanoseconds > allowed.LoadNanoseconds; ++retry) {
     bool again = false;
-    measured.Nanoseconds = std::min(measured.Nanoseconds, CheckAndLoad(again).Nanoseconds);
+    const TMeasuredCost remeasured = CheckAndLoad(again);
+    if (remeasured.LoadNanoseconds < measured.LoadNanoseconds) {
+      measured.CheckNanoseconds = remeasured.CheckNanoseconds;
+      measured.LoadNanoseconds = remeasured.LoadNanoseconds;
+    }
   }
   if (!Exceeds(measured, allowed))
     return;

@@ -15,12 +15,14 @@ namespace {
 constexpr double TimeFactor = 1.5, PeakFactor = 1.2;
 constexpr double MarginNsPerByte = 50e6 / double(1 << 30);
 constexpr double MarginBytesPerByte = 48.0 / 1024;
+// The floor: a few milliseconds of the clock's jitter on a busy machine, and what every load
+// allocates whatever the image (up to 0.4 MiB over the prediction in the regression corpora).
 constexpr uint64_t FloorNs = 5'000'000;
 constexpr uint64_t FloorBytes = uint64_t(1) << 19;
 
 // The heap as the hooks see it; the GL's threads allocate too.
 std::atomic<int64_t> LiveBytes{0}, PeakBytes{0}, StartBytes{0};
-uint64_t StartNs = 0;
+uint64_t StartNs = 0, CheckDoneNs = 0;
 
 void RaisePeak(int64_t live) {
   int64_t peak = PeakBytes.load(std::memory_order_relaxed);
@@ -73,12 +75,17 @@ void StartMeasuring() {
   const int64_t live = LiveBytes.load(std::memory_order_relaxed);
   StartBytes.store(live, std::memory_order_relaxed);
   PeakBytes.store(live, std::memory_order_relaxed);
-  StartNs = CpuNanoseconds();
+  StartNs = CheckDoneNs = CpuNanoseconds();
+}
+
+void CheckDone() {
+  CheckDoneNs = CpuNanoseconds();
 }
 
 TMeasuredCost Measured() {
   TMeasuredCost measured;
-  measured.Nanoseconds = CpuNanoseconds() - StartNs;
+  measured.CheckNanoseconds = CheckDoneNs - StartNs;
+  measured.LoadNanoseconds = CpuNanoseconds() - CheckDoneNs;
   const int64_t growth =
       PeakBytes.load(std::memory_order_relaxed) - StartBytes.load(std::memory_order_relaxed);
   measured.PeakBytes = uint64_t(growth > 0 ? growth : 0);
@@ -87,10 +94,10 @@ TMeasuredCost Measured() {
 
 TMeasuredCost Allowed(bool admitted, const TImageCost &predicted, size_t inputSize) {
   TMeasuredCost allowed;
-  allowed.Nanoseconds = admitted ? uint64_t(TimeFactor * double(predicted.Nanoseconds) +
-                                            MarginNsPerByte * double(inputSize)) +
-                                       FloorNs
-                                 : UINT64_MAX;
+  allowed.LoadNanoseconds = admitted ? uint64_t(TimeFactor * double(predicted.Nanoseconds) +
+                                                MarginNsPerByte * double(inputSize)) +
+                                           FloorNs
+                                     : UINT64_MAX;
   allowed.PeakBytes =
       uint64_t(PeakFactor * double(predicted.PeakBytes) + MarginBytesPerByte * double(inputSize)) +
       FloorBytes;
@@ -98,7 +105,8 @@ TMeasuredCost Allowed(bool admitted, const TImageCost &predicted, size_t inputSi
 }
 
 bool Exceeds(const TMeasuredCost &measured, const TMeasuredCost &allowed) {
-  return measured.Nanoseconds > allowed.Nanoseconds || measured.PeakBytes > allowed.PeakBytes;
+  return measured.LoadNanoseconds > allowed.LoadNanoseconds ||
+         measured.PeakBytes > allowed.PeakBytes;
 }
 
 void ReportExcess(bool admitted, const TImageCost &predicted, const TMeasuredCost &measured,
@@ -106,11 +114,11 @@ void ReportExcess(bool admitted, const TImageCost &predicted, const TMeasuredCos
   if (admitted)
     std::fprintf(stderr,
                  "ERROR: the load costs more than the budget predicts (%zu bytes of input): "
-                 "predicted %.3f ms and %.3f MiB, measured %.3f ms and %.3f MiB, allowed %.3f ms "
-                 "and %.3f MiB\n",
+                 "predicted %.3f ms and %.3f MiB, measured %.3f ms (after the check's %.3f ms) "
+                 "and %.3f MiB, allowed %.3f ms and %.3f MiB\n",
                  inputSize, Ms(predicted.Nanoseconds), Mib(predicted.PeakBytes),
-                 Ms(measured.Nanoseconds), Mib(measured.PeakBytes), Ms(allowed.Nanoseconds),
-                 Mib(allowed.PeakBytes));
+                 Ms(measured.LoadNanoseconds), Ms(measured.CheckNanoseconds),
+                 Mib(measured.PeakBytes), Ms(allowed.LoadNanoseconds), Mib(allowed.PeakBytes));
   else
     std::fprintf(stderr,
                  "ERROR: the check of a file it refuses holds more memory than allowed (%zu bytes "

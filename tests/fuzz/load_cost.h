@@ -8,19 +8,25 @@
 // The cost mode of the fuzz targets (FUZZ_COST=1): every input's check and load measured and
 // compared with what the budget predicted for it. The measured time is the process's CPU time,
 // which a busy machine does not stretch as it does the wall clock and which counts the GL's
-// threads; the measured memory is the peak of the heap, every library's allocations included,
+// threads; the time compared is the load's after the check, as the check itself runs here with
+// the sanitizers and coverage instrumentation, many times slower than in the program (DevIL,
+// libpng, libjpeg and Mesa run as the program runs them, 1.8.0 with the sanitizers). The
+// measured memory is the peak of the heap, every library's allocations and the check's included,
 // above where it stood when the check began, as the sanitizer's malloc and free hooks count it.
 
 struct TMeasuredCost {
-  uint64_t Nanoseconds = 0;
+  uint64_t CheckNanoseconds = 0;
+  uint64_t LoadNanoseconds = 0; // DevIL's, ILUT's and the GL's, after the check
   uint64_t PeakBytes = 0;
 };
 
 bool MeasuringCosts();
 
-// Starts counting the heap; from then on StartMeasuring and Measured bracket one input.
+// Starts counting the heap; from then on StartMeasuring and Measured bracket one input, and
+// CheckDone marks the end of its check.
 void InstallHeapCounter();
 void StartMeasuring();
+void CheckDone();
 TMeasuredCost Measured();
 
 // The most an input of this size may cost given the budget's prediction: 1.5 times the predicted
