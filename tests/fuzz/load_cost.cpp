@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -56,12 +57,19 @@ double Ms(uint64_t ns) {
 
 } // namespace
 
+const char *CostMode() {
+  const char *mode = std::getenv("FUZZ_COST");
+  return mode && *mode && std::strcmp(mode, "0") != 0 ? mode : nullptr;
+}
+
 bool MeasuringCosts() {
-  static const bool measuring = [] {
-    const char *mode = std::getenv("FUZZ_COST");
-    return mode && *mode && *mode != '0';
-  }();
+  static const bool measuring = CostMode() != nullptr;
   return measuring;
+}
+
+bool ComparingTimes() {
+  static const bool comparing = MeasuringCosts() && std::strcmp(CostMode(), "memory") != 0;
+  return comparing;
 }
 
 void InstallHeapCounter() {
@@ -94,10 +102,11 @@ TMeasuredCost Measured() {
 
 TMeasuredCost Allowed(bool admitted, const TImageCost &predicted, size_t inputSize) {
   TMeasuredCost allowed;
-  allowed.LoadNanoseconds = admitted ? uint64_t(TimeFactor * double(predicted.Nanoseconds) +
-                                                MarginNsPerByte * double(inputSize)) +
-                                           FloorNs
-                                     : UINT64_MAX;
+  allowed.LoadNanoseconds = UINT64_MAX;
+  if (admitted && ComparingTimes())
+    allowed.LoadNanoseconds =
+        uint64_t(TimeFactor * double(predicted.Nanoseconds) + MarginNsPerByte * double(inputSize)) +
+        FloorNs;
   allowed.PeakBytes =
       uint64_t(PeakFactor * double(predicted.PeakBytes) + MarginBytesPerByte * double(inputSize)) +
       FloorBytes;
@@ -111,14 +120,17 @@ bool Exceeds(const TMeasuredCost &measured, const TMeasuredCost &allowed) {
 
 void ReportExcess(bool admitted, const TImageCost &predicted, const TMeasuredCost &measured,
                   const TMeasuredCost &allowed, size_t inputSize) {
+  char allowedTime[32] = "any time";
+  if (allowed.LoadNanoseconds != UINT64_MAX)
+    std::snprintf(allowedTime, sizeof allowedTime, "%.3f ms", Ms(allowed.LoadNanoseconds));
   if (admitted)
     std::fprintf(stderr,
                  "ERROR: the load costs more than the budget predicts (%zu bytes of input): "
                  "predicted %.3f ms and %.3f MiB, measured %.3f ms (after the check's %.3f ms) "
-                 "and %.3f MiB, allowed %.3f ms and %.3f MiB\n",
+                 "and %.3f MiB, allowed %s and %.3f MiB\n",
                  inputSize, Ms(predicted.Nanoseconds), Mib(predicted.PeakBytes),
                  Ms(measured.LoadNanoseconds), Ms(measured.CheckNanoseconds),
-                 Mib(measured.PeakBytes), Ms(allowed.LoadNanoseconds), Mib(allowed.PeakBytes));
+                 Mib(measured.PeakBytes), allowedTime, Mib(allowed.PeakBytes));
   else
     std::fprintf(stderr,
                  "ERROR: the check of a file it refuses holds more memory than allowed (%zu bytes "

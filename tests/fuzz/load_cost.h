@@ -20,7 +20,10 @@ struct TMeasuredCost {
   uint64_t PeakBytes = 0;
 };
 
+// FUZZ_COST=memory compares the heap alone, which a busy machine does not change: the figure for
+// the regression tests, which run beside others.
 bool MeasuringCosts();
+bool ComparingTimes();
 
 // Starts counting the heap; from then on StartMeasuring and Measured bracket one input, and
 // CheckDone marks the end of its check.
@@ -34,7 +37,8 @@ TMeasuredCost Measured();
 // input, which is small, from a file of a gibibyte, plus a floor for what every load costs
 // whatever its size (its fixed allocations, the clock's and the machine's noise). A file the check
 // refuses has no prediction: its check may take any time (it may decode much before it refuses)
-// but no more memory than the floor and the margin, as the check reads in bounded windows.
+// but no more memory than the floor and the margin, as the check reads in bounded windows. With
+// FUZZ_COST=memory any time is allowed.
 TMeasuredCost Allowed(bool admitted, const TImageCost &predicted, size_t inputSize);
 
 bool Exceeds(const TMeasuredCost &measured, const TMeasuredCost &allowed);
