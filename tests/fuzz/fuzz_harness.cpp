@@ -105,6 +105,13 @@ void CountDevilOutcome(GLuint texture) {
   DevilCounters[ErrorCounters + SizeCounters + kind % KindCounters] = 1;
 }
 
+// DevIL keeps the image it loaded until the next load frees it. Its pixels are replaced by one
+// here, so that freeing a large image (milliseconds of unmapping) falls outside the next
+// measurement, which is of another file, and the heap's figure starts without it.
+void ReleaseDevilImage() {
+  ilTexImage(1, 1, 1, 1, IL_LUMINANCE, IL_UNSIGNED_BYTE, nullptr);
+}
+
 // The check with a fresh budget, as the program checks each image, and when it admits the input
 // the load, with its cost measured from the check's first byte to the texture.
 TMeasuredCost CheckAndLoad(bool &admitted) {
@@ -118,6 +125,8 @@ TMeasuredCost CheckAndLoad(bool &admitted) {
     CountDevilOutcome(texture);
   if (texture != 0)
     glDeleteTextures(1, &texture);
+  if (admitted)
+    ReleaseDevilImage();
   return measured;
 }
 

@@ -16,9 +16,10 @@ namespace {
 constexpr double TimeFactor = 1.5, PeakFactor = 1.2;
 constexpr double MarginNsPerByte = 50e6 / double(1 << 30);
 constexpr double MarginBytesPerByte = 48.0 / 1024;
-// The floor: a few milliseconds of the clock's jitter on a busy machine, and what every load
-// allocates whatever the image (up to 0.4 MiB over the prediction in the regression corpora).
-constexpr uint64_t FloorNs = 5'000'000;
+// The floor: what every load costs whatever its image, beyond 1.5 and 1.2 times the prediction,
+// in the seed and regression corpora on a busy machine: up to 0.6 ms (1.7 ms with DevIL 1.8.0
+// under the sanitizers) and 0.2 MiB.
+constexpr uint64_t FloorNs = 3'000'000;
 constexpr uint64_t FloorBytes = uint64_t(1) << 19;
 
 // The heap as the hooks see it; the GL's threads allocate too.
