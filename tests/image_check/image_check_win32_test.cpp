@@ -1,9 +1,12 @@
-// The image check on Windows: a device name (also with an image's extension, in any folder) or a
-// named pipe where an image should be is refused, and at once: reading the console or a pipe
-// would wait for input that never comes. And how much memory a check takes.
+// The image check on Windows: a device name (also with an image's extension, in any folder) where
+// an image should be is refused by its name, without opening the device; a named pipe is refused at
+// once: reading the console or a pipe would wait for input that never comes. Files whose names
+// only resemble a device's are checked as any other. And how much memory a check takes.
 
 #include "check_peak.h"
+#include "fixture_bytes.h"
 #include "image_check.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,8 @@
 #include <psapi.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -42,10 +47,27 @@ testing::AssertionResult RefusedAtOnce(const std::string &path) {
   return testing::AssertionSuccess();
 }
 
-TEST(WindowsSpecialFile, DeviceNamesAreRefusedAtOnce) {
-  for (const char *path : {"NUL.png", "nul.jpg", "data\\NUL.png", "CON.tga", "data\\con.png",
-                           "AUX.jpg", "COM1.tga", "LPT1.png", "\\\\.\\NUL.png"})
-    EXPECT_TRUE(RefusedAtOnce(path));
+// Nothing is opened, so nothing waits.
+TEST(WindowsSpecialFile, DeviceNamesAreRefusedByName) {
+  for (const char *path :
+       {"NUL.png",  "nul.jpg",          "data\\NUL.png", "CON.tga",      "data\\con.png",
+        "PRN.png",  "AUX.jpg",          "Aux.JPG",       "COM1.tga",     "com9.png",
+        "LPT1.png", "lpt9.jpg",         "NUL",           "NUL.tar.png",  "NUL .png",
+        "COM3:",    "a\\b\\c\\PRN.tga", "data/LPT2.png", "C:\\COM4.png", "\\\\.\\NUL.png"})
+    EXPECT_FALSE(ImageFileLooksLoadable(path, 64)) << path;
+}
+
+TEST(WindowsSpecialFile, NamesThatOnlyResembleDevicesAreCheckedAsFiles) {
+  const std::filesystem::path dir = MakeTemporaryDirectory("image_check_win32_test.");
+  ASSERT_FALSE(dir.empty());
+  for (const char *name : {"COM0.png", "COM10.png", "LPT.png", "CONSOLE.png", "NULL.png",
+                           "XNUL.png", "PRN_.png", "AUX1.png", "NUL-.png"}) {
+    const std::filesystem::path path = dir / name;
+    std::ofstream(path, std::ios::binary) << OnePixelPng();
+    EXPECT_TRUE(ImageFileLooksLoadable(path.string().c_str(), 64)) << path.string();
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 TEST(WindowsSpecialFile, NamedPipeIsRefusedAtOnce) {

@@ -72,37 +72,13 @@ void WriteFile(const std::string &path, const std::string &content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-// 1 x 1 pixel images that the image library decodes: an RGBA PNG, a greyscale baseline JPEG and an
-// uncompressed 24-bit TGA.
-std::string TinyPng() {
-  const std::string header = Be32(1) + Be32(1) + std::string{8, 6, 0, 0, 0}; // 8-bit RGBA
-  // One row: filter type 0, then one pixel.
-  const std::string row = std::string(1, '\0') + "\x50\x70\x38\xf0";
-  return PngSignature + PngChunk("IHDR", header) + PngChunk("IDAT", ZlibStored(row)) +
-         PngChunk("IEND", "");
-}
-
-// A quantisation table of all ones, a frame of one 1 x 1 component, a DC and an AC table of one
-// code each, the scan header, one byte of entropy-coded data and the end of the image.
-std::string TinyJpeg() {
-  const std::string oneCode = std::string(1, '\x01') + std::string(15, '\0') + '\0';
-  return "\xff\xd8" + JpegSegment(0xdb, std::string(1, '\0') + std::string(64, '\x01')) +
-         JpegSegment(0xc0, std::string{8, 0, 1, 0, 1, 1, 1, 0x11, 0}) +
-         JpegSegment(0xc4, '\x00' + oneCode) + JpegSegment(0xc4, '\x10' + oneCode) +
-         JpegSegment(0xda, std::string{1, 1, 0, 0, 0x3f, 0}) + "\x3f\xff\xd9";
-}
-
-std::string TinyTga() {
-  return TgaHeader(2, 1, 1, 24) + "\x40\x80\xc0";
-}
-
 std::string TinyImageFor(const std::string &path) {
   const std::string extension = path.substr(path.rfind('.') + 1);
   if (extension == "png")
-    return TinyPng();
+    return OnePixelPng();
   if (extension == "jpg")
-    return TinyJpeg();
-  return TinyTga();
+    return OnePixelJpeg();
+  return OnePixelTga();
 }
 
 std::string ChildCallsPath, ChildStdoutPath, ChildSnapshotPath;
