@@ -465,6 +465,13 @@ std::vector<TCase> AcceptedCases() {
   emptyItxt.BeforeImage += PngChunk("iTXt", "");
   emptyItxt.AfterImage = PngChunk("iTXt", "");
   const std::string baseline = TJpeg{0xc0, 64, 32}.Bytes();
+  // An Exif Orientation of a quarter turn: drawn as stored, as DevIL and GL texture tools do.
+  const std::string quarterTurn = Literal("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0"
+                                          "\x06\0\0\0\0\0\0\0");
+  TJpeg turnedJpeg{0xc0, 64, 32};
+  turnedJpeg.BeforeFrame = JpegSegment(0xe1, Literal("Exif\0\0") + quarterTurn);
+  TPng turnedPng{16, 16};
+  turnedPng.BeforeImage += PngChunk("eXIf", quarterTurn);
   return {
       File("PngRgbaWithAncillaryChunks", "atmosphere.png", TPng{16, 16}.Bytes(), 16),
       File("PngUpperCaseExtension", "SUN.PNG", TPng{8, 4}.Bytes()),
@@ -478,6 +485,7 @@ std::vector<TCase> AcceptedCases() {
       File("PngPalette4BitIndicesWithinPlte", "within4bit.png",
            PalettePng(3, Literal("\0\1\2\2\1\0"), 3, 4)),
       File("PngCompressedTextsAtLimit", "texts.png", texts.Bytes()),
+      File("PngWithExifOrientation", "turned.png", turnedPng.Bytes()),
       File("PngManyUncompressedTexts", "plain.png", plainTexts.Bytes()),
       File("Png16384x8192", "earth.png", TPng{16384, 8192, 1}.Bytes()),
       File("Png16BitRgba16384x16384Of2GiB", "deep.png", TPng{16384, 16384, 1, 16}.Bytes()),
@@ -493,6 +501,7 @@ std::vector<TCase> AcceptedCases() {
       File("JpegProgressiveScansAtLimit", "scans.jpg", scans.Bytes()),
       File("JpegStrayBytesBeforeMarker", "stray.jpg", stray.Bytes()),
       File("JpegFillBytesBeforeMarker", "fill.jpg", fill.Bytes()),
+      File("JpegWithExifOrientation", "turned.jpg", turnedJpeg.Bytes()),
       File("JpegCommentAfterScan", "comafter.jpg",
            baseline.substr(0, baseline.size() - 2) + JpegSegment(0xfe, "after") + "\xff\xd9"),
       File("Jpeg16384x8192", "big.jpg", TJpeg{0xc0, 16384, 8192}.Bytes()),

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -486,6 +487,80 @@ std::vector<uint8_t> OneScanJpegKeepingItsCoefficients() {
   jpeg.insert(jpeg.end(), {0xff, 0xda, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0xff, 0xd9});
   return jpeg;
 }
+
+// ---- Files just past what the budget allows by what DevIL spends on a PNG's chunks before its
+// image data and on a JPEG's coded bytes, each of which DevIL would take seconds or gigabytes on.
+// The zeros in them are holes in sparse files, which cost neither disk nor time to write; the
+// check reads them, so the error line comes within the failure timeout only if the check's own
+// walk is cheap.
+
+// Pieces of a file: the bytes, written after a hole of Hole zero bytes.
+struct TPiece {
+  uint64_t Hole;
+  std::string Bytes;
+};
+
+TMakeBadImage WriteSparse(std::function<std::vector<TPiece>()> pieces) {
+  return [pieces](const TWorkDir &dir, const std::string &image) {
+    std::ofstream file(dir.DataFile(image), std::ios::binary | std::ios::trunc);
+    uint64_t offset = 0;
+    for (const TPiece &piece : pieces()) {
+      offset += piece.Hole;
+      file.seekp(std::streamoff(offset));
+      file << piece.Bytes;
+      offset += piece.Bytes.size();
+    }
+    ASSERT_TRUE(file.good()) << image;
+  };
+}
+
+// A 16x16 RGBA PNG with n chunks of the type, each of 8,000,000 zero bytes (the most the check
+// takes in one chunk), before its image data.
+std::vector<TPiece> PngWithZeroChunks(const std::string &type, int n) {
+  constexpr uint32_t Length = 8'000'000;
+  const std::string head = Be32(Length) + type;
+  const std::string crc = Be32(Crc32(type + std::string(Length, '\0')));
+  const std::vector<uint8_t> png = ZeroPng(16, 16, 8, 6, {});
+  const std::string bytes(png.begin(), png.end());
+  const size_t idat = bytes.find("IDAT") - 4;
+  std::vector<TPiece> pieces = {{0, bytes.substr(0, idat) + head}};
+  for (int i = 1; i < n; ++i)
+    pieces.push_back({Length, crc + head});
+  pieces.push_back({Length, crc + bytes.substr(idat)});
+  return pieces;
+}
+
+// The earth image with 570 MB of zeros before its EOI: libjpeg reads every byte of coded data.
+std::vector<TPiece> JpegWithZeroCodedBytes() {
+  const std::vector<uint8_t> jpeg = RepositoryImage("earth.jpg");
+  return {{0, std::string(jpeg.begin(), jpeg.end() - 2)}, {570'000'000, "\xff\xd9"}};
+}
+
+// tIME chunks past the most the check takes before the image data, 1.2 MB.
+std::vector<uint8_t> PngWithTooManyChunks() {
+  return ZeroPng(16, 16, 8, 6,
+                 std::vector<std::pair<std::string, std::string>>(
+                     65536, {"tIME", Be16(2026) + std::string{12, 21, 17, 0, 0}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChargedChunksAndBytes, EarthDemoBadImages,
+    ::testing::Values(
+        // Held five times over (one sPLT of 420 MB took 1.8 GiB): 1.4 GB.
+        TBadImageCase{"PngWithSuggestedPalettesPastThePeak", "atmosphere.png",
+                      WriteSparse([] { return PngWithZeroChunks("sPLT", 35); })},
+        // Held twice: 1.36 GB.
+        TBadImageCase{"PngWithTextsPastThePeak", "atmosphere.png",
+                      WriteSparse([] { return PngWithZeroChunks("tEXt", 85); })},
+        // Read a byte at a time, 31-43 ns a byte: 168 MB, over 9 s at the model's 54 ns.
+        TBadImageCase{"PngWithExifsPastTheTime", "atmosphere.png",
+                      WriteSparse([] { return PngWithZeroChunks("eXIf", 21); })},
+        TBadImageCase{"PngWithTooManyChunksBeforeItsImageData", "atmosphere.png",
+                      WriteBytes(PngWithTooManyChunks)},
+        // About 11 ns a coded byte measured, 16 charged: over 9 s.
+        TBadImageCase{"JpegWithCodedBytesPastTheTime", "earth.jpg",
+                      WriteSparse(JpegWithZeroCodedBytes)}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(
     CheckHoles, EarthDemoBadImages,

@@ -262,6 +262,10 @@ def make_pngs(c, src):
     )
     c.write("png-ancillary.png", png_file(rows, width, 2, 8, before=ancillary))
     c.write(
+        "png-exif-orientation-6.png",
+        png_file(rows, width, 2, 8, before=[png_chunk(b"eXIf", exif_tiff(6))]),
+    )
+    c.write(
         "png-private-chunks.png",
         png_file(
             rows,
@@ -496,10 +500,15 @@ def app_segment(marker, payload):
     return bytes([0xFF, marker]) + struct.pack(">H", len(payload) + 2) + payload
 
 
-def exif_payload():
-    # A little-endian TIFF header with one IFD: Orientation 1 (top-left), as cameras write it.
-    ifd = struct.pack("<H", 1) + struct.pack("<HHII", 0x0112, 3, 1, 1) + struct.pack("<I", 0)
-    return b"Exif\0\0" + b"II*\0" + struct.pack("<I", 8) + ifd
+def exif_tiff(orientation):
+    # A little-endian TIFF header with one IFD: the Orientation tag (1 top-left, as most cameras
+    # write it; 3 turned half a turn; 6 a quarter turn), which the library does not apply.
+    ifd = struct.pack("<H", 1) + struct.pack("<HHII", 0x0112, 3, 1, orientation)
+    return b"II*\0" + struct.pack("<I", 8) + ifd + struct.pack("<I", 0)
+
+
+def exif_payload(orientation=1):
+    return b"Exif\0\0" + exif_tiff(orientation)
 
 
 def scan_script(components, bands, refinements):
@@ -622,6 +631,8 @@ def make_jpegs(c, src):
     segments = {
         "comment": app_segment(0xFE, b"A comment before the frame"),
         "exif": app_segment(0xE1, exif_payload()),
+        "exif-orientation-3": app_segment(0xE1, exif_payload(3)),
+        "exif-orientation-6": app_segment(0xE1, exif_payload(6)),
         "icc": app_segment(0xE2, b"ICC_PROFILE\0\1\1" + icc),
         "xmp": app_segment(
             0xE1, b"http://ns.adobe.com/xap/1.0/\0<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"

@@ -9,7 +9,12 @@ Most are large (up to 1.2 GB), so they are written here rather than kept in the 
 - a grey run-length TGA of 16384x16384 with a packet for every pixel;
 - 1x1 PNGs whose image data follows 70 and 120 million empty IDAT chunks;
 - interlaced palette PNGs of 16384x9100 (with tRNS) and 16384x10200 (without), of the Earth
-  map's content dithered, every row marked with the Paeth filter, the slowest to undo.
+  map's content dithered, every row marked with the Paeth filter, the slowest to undo;
+- 1x1 PNGs with one chunk of 100 MB before the image data (sPLT, tEXt, zTXt, iTXt, eXIf, iCCP,
+  pCAL, a private one; tEXt and the private one also after it), twenty of 5 MB (sPLT, tEXt,
+  eXIf, private) and 4 or 16 million small ones (tIME; tEXt and private, 4 million);
+- Huffman-coded JPEGs: 4096x4096 of noise at quality 100 (69 MB of coded data), and a 64x32 one
+  with 400 MB of zeros before its EOI.
 
 Usage: /usr/bin/python3 tools/image_corpus/make_limit_images.py DIR"""
 
@@ -110,6 +115,78 @@ def png_after_empty_idats(out, millions):
         f.write(png_chunk(b"IDAT", zlib.compress(b"\0\x80")) + png_chunk(b"IEND", b""))
 
 
+def png_with_chunks(out, name, before=b"", after=b"", repeated=None):
+    """A 1x1 grey PNG with the chunks before and after its image data; repeated, a chunk and how
+    many times it comes before them (in blocks of 100000)."""
+    ihdr = png_chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0))
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + ihdr)
+        if repeated:
+            chunk, times = repeated
+            for _ in range(times // 100_000):
+                f.write(chunk * 100_000)
+        f.write(before + png_chunk(b"IDAT", zlib.compress(b"\0\x80")) + after)
+        f.write(png_chunk(b"IEND", b""))
+
+
+def chunk_cost_pngs(out):
+    mb = 1_000_000
+
+    def data(head, size):
+        return head + bytes(size - len(head))
+
+    inflating = zlib.compress(bytes(8_000_000))  # to libpng's limit for one decompressed chunk
+    large = {
+        "splt": png_chunk(b"sPLT", b"p\0\x08" + bytes((100 * mb - 3) // 6 * 6)),
+        "text": png_chunk(b"tEXt", data(b"Comment\0", 100 * mb)),
+        "ztxt": png_chunk(b"zTXt", data(b"Comment\0\0" + inflating, 100 * mb)),
+        "itxt": png_chunk(b"iTXt", data(b"Comment\0\0\0\0\0", 100 * mb)),
+        "exif": png_chunk(b"eXIf", data(b"MM\0*", 100 * mb)),
+        "iccp": png_chunk(b"iCCP", data(b"icc\0\0", 100 * mb)),
+        "pcal": png_chunk(b"pCAL", data(b"cal\0", 100 * mb)),
+        "private": png_chunk(b"prIv", bytes(100 * mb)),
+    }
+    for kind, chunk in large.items():
+        png_with_chunks(out, f"png-{kind}-100mb-before-image.png", before=chunk)
+    for kind in ("text", "private"):
+        png_with_chunks(out, f"png-{kind}-100mb-after-image.png", after=large[kind])
+    five = {
+        "splt": b"".join(png_chunk(b"sPLT", b"p%d\0\x08" % i + bytes(5 * mb // 6 * 6))
+                         for i in range(20)),
+        "text": png_chunk(b"tEXt", data(b"Comment\0", 5 * mb)) * 20,
+        "exif": png_chunk(b"eXIf", data(b"MM\0*", 5 * mb)) * 20,
+        "private": png_chunk(b"prIv", bytes(5 * mb)) * 20,
+    }
+    for kind, chunks in five.items():
+        png_with_chunks(out, f"png-{kind}-20x5mb-before-image.png", before=chunks)
+    time = png_chunk(b"tIME", struct.pack(">HBBBBB", 2026, 12, 21, 17, 0, 0))
+    for millions in (4, 16):
+        png_with_chunks(out, f"png-{millions}m-time-chunks.png", repeated=(time, millions * mb))
+    png_with_chunks(out, "png-4m-text-chunks.png", repeated=(png_chunk(b"tEXt", b"a\0b"), 4 * mb))
+    png_with_chunks(out, "png-4m-private-chunks.png", repeated=(png_chunk(b"prIv", b""), 4 * mb))
+
+
+def huffman_jpegs(out):
+    side = 4096
+    ppm = b"P6 %d %d 255\n" % (side, side) + random.Random(2).randbytes(side * side * 3)
+    jpeg = subprocess.run(
+        ["cjpeg", "-quality", "100", "-sample", "1x1"], input=ppm, stdout=subprocess.PIPE,
+        check=True,
+    ).stdout
+    with open(os.path.join(out, "jpeg-huffman-q100-noise-4096x4096.jpg"), "wb") as f:
+        f.write(jpeg)
+    ppm = b"P6 64 32 255\n" + random.Random(1).randbytes(64 * 32 * 3)
+    small = subprocess.run(
+        ["cjpeg", "-quality", "90"], input=ppm, stdout=subprocess.PIPE, check=True
+    ).stdout
+    zeros = bytes(10_000_000)
+    with open(os.path.join(out, "jpeg-64x32-400mb-zeros-before-eoi.jpg"), "wb") as f:
+        f.write(small[:-2])
+        for _ in range(40):
+            f.write(zeros)
+        f.write(small[-2:])
+
+
 def adam7_rows(raw, width, height):
     """The rows of the seven passes of an image of a byte a pixel, each with the Paeth filter's
     type byte (the bytes themselves stay, so the decoded pixels differ, the work does not)."""
@@ -154,6 +231,8 @@ def main():
     earth = Image.open(os.path.join(DATA, "earth.jpg")).convert("RGB")
     interlaced_palette_png(out, earth, 9100, True)
     interlaced_palette_png(out, earth, 10200, False)
+    chunk_cost_pngs(out)
+    huffman_jpegs(out)
 
 
 if __name__ == "__main__":

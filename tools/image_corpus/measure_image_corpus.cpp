@@ -275,16 +275,25 @@ bool DecodeWith(const std::string &command, TRgbaImage &image) {
   return pclose(pipe) == 0 && read;
 }
 
-bool IsPngName(const std::string &path) {
+bool HasExtension(const std::string &path, const char *lower, const char *upper) {
   const std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
-  return ext == ".png" || ext == ".PNG";
+  return ext == lower || ext == upper;
+}
+
+bool IsPngName(const std::string &path) {
+  return HasExtension(path, ".png", ".PNG");
+}
+
+bool IsTgaName(const std::string &path) {
+  return HasExtension(path, ".tga", ".TGA");
 }
 
 // The reference decoding: for a PNG libpng's own, the library DevIL decodes PNG with; otherwise
-// (or where libpng refuses the file) ImageMagick's, turned upright by the file's origin (it
-// reports a TGA's origin without applying it), in sRGB (so CMYK and YCCK become RGB). Where
-// ImageMagick refuses a file (a JPEG of over 1000 scans, a colour index past the map), PIL's;
-// where PIL does too, netpbm's (which gives no alpha).
+// (or where libpng refuses the file) ImageMagick's, in sRGB (so CMYK and YCCK become RGB), a TGA
+// turned upright by its origin (ImageMagick reports it without applying it). An Exif Orientation
+// is not applied: the demo draws a JPEG or PNG as stored, as the library and GL texture tools do
+// (README.md says why). Where ImageMagick refuses a file (a JPEG of over 1000 scans, a colour
+// index past the map), PIL's; where PIL does too, netpbm's (which gives no alpha).
 bool LoadReference(const std::string &path, TRgbaImage &image, std::string &decoder) {
   decoder = "libpng";
   if (IsPngName(path) && DecodePngWithLibpng(path, image.Width, image.Height, image.Pixels))
@@ -295,12 +304,13 @@ bool LoadReference(const std::string &path, TRgbaImage &image, std::string &deco
       "b'P7\\nWIDTH %d\\nHEIGHT %d\\nDEPTH 4\\nMAXVAL 255\\nTUPLTYPE RGB_ALPHA\\nENDHDR\\n' "
       "% (w, h) + im.tobytes())";
   const std::string quoted = "'" + path + "'";
+  const std::string upright = IsTgaName(path) ? " -auto-orient" : "";
   const struct {
     const char *Name;
     std::string Command;
   } Decoders[] = {
       {"ImageMagick", "timeout 120 /usr/bin/convert -limit memory 4GiB -limit map 8GiB " + quoted +
-                          " -auto-orient -colorspace sRGB -alpha on -depth 8 pam:-"},
+                          upright + " -colorspace sRGB -alpha on -depth 8 pam:-"},
       {"PIL", "timeout 120 /usr/bin/python3 -c \"" + std::string(PilToPam) + "\" " + quoted},
       {"netpbm", "timeout 120 anytopnm " + quoted + " | pamdepth 255 | pamtopam"},
   };
