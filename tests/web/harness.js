@@ -115,9 +115,9 @@ function exitCode(page) {
   return page.evaluate(() => document.body.dataset.exitCode);
 }
 
-// The picture the page shows, as { width, height, data } (RGBA), without the full-screen button.
+// The picture the page shows, as { width, height, data } (RGBA), without the full-screen button and the hint line.
 async function pageShot(page) {
-  const hidden = await page.addStyleTag({ content: '#full-screen { display: none; }' });
+  const hidden = await page.addStyleTag({ content: '#full-screen, #hint { display: none; }' });
   await new Promise(resolve => setTimeout(resolve, 200));
   const shot = PNG.sync.read(await page.screenshot({ type: 'png' }));
   await hidden.evaluate(style => style.remove());
