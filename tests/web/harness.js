@@ -86,11 +86,17 @@ function launch(width, height, browserName = 'chromium', { webgl = true } = {}) 
   return (browserName === 'firefox' ? launchFirefox : launchChromium)(width, height, webgl);
 }
 
-// Counts the page's WebGL draws and frames, the first of each stamped with its time since the
-// navigation began, before the page's own script runs: frames are what the program draws, seen
-// from outside.
+// Counts the page's WebGL draws, finishes and frames, the first draw and frame stamped with its
+// time since the navigation began, before the page's own script runs: frames are what the program
+// draws, seen from outside.
 function countDraws() {
-  window.webTest = { draws: 0, firstDraw: null, frames: 0, firstFrame: null };
+  window.webTest = { draws: 0, firstDraw: null, frames: 0, firstFrame: null, finishes: 0 };
+  // A finish stalls the browser's GPU process for nothing where the browser presents the frame.
+  const finish = WebGLRenderingContext.prototype.finish;
+  WebGLRenderingContext.prototype.finish = function () {
+    ++window.webTest.finishes;
+    return finish.apply(this);
+  };
   for (const call of ['drawArrays', 'drawElements']) {
     const original = WebGLRenderingContext.prototype[call];
     WebGLRenderingContext.prototype[call] = function (...args) {

@@ -192,6 +192,7 @@ const Tests = {
         const turned = await settledPageShot(page);
         assert.ok(turnedFar(turned, first), 'the drag did not turn the view');
         expectSamePicture(turned, linuxTurned, 'after-drag');
+        assert.equal(await page.evaluate(() => window.webTest.finishes), 0, 'finishes');
         expectQuietConsole(log);
       });
       const half = { width: Width / 2, height: Height / 2 };
