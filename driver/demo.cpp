@@ -9,6 +9,7 @@
 #include <IL/ilut.h>
 
 #include <algorithm>
+#include <cmath>
 
 TDemo *Demo = nullptr;
 
@@ -17,6 +18,7 @@ namespace {
 constexpr char DefaultTitle[] = "Just a little demo =)";
 constexpr unsigned FpsIntervalMs = 1000;
 constexpr unsigned char EscKey = 27;
+constexpr double Pi = 3.14159265358979323846;
 
 int WindowWidth() {
   return glutGet(GLUT_WINDOW_WIDTH);
@@ -46,6 +48,16 @@ void StartScene(int32_t index) {
   Demo->Scenes[index]->Start();
 }
 
+// The field of view is vertical, as gluPerspective takes it, in a window wider than tall. A window
+// taller than wide would see only a narrow slice of the scene through it: there it is horizontal
+// instead, what a square window sees across, and the vertical one follows from the aspect.
+double VerticalFov(double fov, double aspect) {
+  if (aspect >= 1)
+    return fov;
+  const double halfTangent = std::tan(fov / 2 * Pi / 180) / aspect;
+  return 2 * std::atan(halfTangent) * 180 / Pi;
+}
+
 } // namespace
 
 TDemo::TDemo(int &argc, char **argv) {
@@ -58,7 +70,7 @@ TDemo::TDemo(int &argc, char **argv) {
   glutCreateWindow(Title);
   CompleteWindow();
   IdentifyWindow(argv[0]);
-  glutFullScreen();
+  RequestFullScreen();
   GiveWindowBlackBackground();
   ilInit();
   ilutRenderer(ILUT_OPENGL);
@@ -67,7 +79,7 @@ TDemo::TDemo(int &argc, char **argv) {
   glutDisplayFunc(DisplayProc);
   glutIdleFunc(IdleProc);
   glutTimerFunc(FpsIntervalMs, FpsTimerProc, -1);
-  glutCloseFunc(CloseProc);
+  WatchWindowClose(CloseProc);
 }
 
 void TDemo::SetTitle(const char *title) {
@@ -116,7 +128,7 @@ void DisplayProc() {
   if (!IsValidScene(Demo->Current))
     return;
   Demo->Scenes[Demo->Current]->Draw();
-  glFinish();
+  FinishFrame();
   glutSwapBuffers();
 }
 
@@ -157,7 +169,8 @@ void Reshape3D(int width, int height) {
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(Demo->Fov, WindowAspect(), 0.1, 100.0);
+  const double aspect = WindowAspect();
+  gluPerspective(VerticalFov(Demo->Fov, aspect), aspect, 0.1, 100.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }
