@@ -50,6 +50,7 @@ void StartScene(int32_t index) {
 
 TDemo::TDemo(int &argc, char **argv) {
   Title = DefaultTitle;
+  PrepareConsole();
   glutInit(&argc, argv);
   // GLUT's own exit handler destroys the window and calls CloseProc; that must do nothing then.
   MarkShutdownAtExit();

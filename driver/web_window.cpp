@@ -82,3 +82,7 @@ void glutFullScreen() {}
 
 // A page has no window of its own to close: closing the tab ends the program with the page.
 void glutCloseFunc(void (*)()) {}
+
+// The page shows the program's standard output, its error line, when the program ends.
+void PrepareConsole() {}
+void ShowErrorLine(const char *) {}

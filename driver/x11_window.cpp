@@ -76,3 +76,7 @@ void CompleteWindow() {}
 
 // The process's exit ends GLUT's loop with it.
 void StopEventLoop() {}
+
+// A terminal shows standard output as it is.
+void PrepareConsole() {}
+void ShowErrorLine(const char *) {}

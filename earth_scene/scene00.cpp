@@ -2,11 +2,13 @@
 
 #include "image_check.h"
 #include "shutdown.h"
+#include "window_system.h"
 
 #include <IL/il.h>
 #include <IL/ilut.h>
 
 #include <cstdio>
+#include <string>
 
 TScene00 *Scene = nullptr;
 double Glare = 0;
@@ -49,7 +51,9 @@ TScene00::TScene00() {
   for (const TTextureFile &file : TextureFiles) {
     this->*file.Field = LoadTexture(file.Path, budget);
     if (this->*file.Field == 0) {
-      std::printf("Error loading image: %s\n", file.Path);
+      const std::string line = std::string("Error loading image: ") + file.Path;
+      std::printf("%s\n", line.c_str());
+      ShowErrorLine(line.c_str());
       Shutdown(1);
     }
   }
