@@ -170,6 +170,7 @@ Section "Earth Demo"
   ClearErrors
   WriteUninstaller "$INSTDIR\uninstall-core.exe"
   File "/oname=uninstall.exe" "${UNINSTALL}"
+  Call WriteRemovalList
   ${If} ${Errors}
     DetailPrint "The uninstaller could not be written into $INSTDIR."
     Abort
@@ -200,9 +201,28 @@ SectionEnd
 !macroend
 Function RemoveInstalledFiles
   !include "${REMOVALS}"
+  Delete "$INSTDIR\uninstall.lst"
   Delete "$INSTDIR\uninstall-core.exe"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+FunctionEnd
+!macroundef InstalledFile
+!macroundef InstalledFolder
+
+; uninstall.lst, from which uninstall.exe removes the installation when the uninstaller is missing:
+; the entry, the shortcut, then the files and their folders, in UTF-16 with a byte order mark.
+!macro InstalledFile path
+  FileWriteUTF16LE $9 "file ${path}$\r$\n"
+!macroend
+!macro InstalledFolder path
+  FileWriteUTF16LE $9 "folder ${path}$\r$\n"
+!macroend
+Function WriteRemovalList
+  FileOpen $9 "$INSTDIR\uninstall.lst" w
+  FileWriteUTF16LE /BOM $9 "key HKLM\${UNINSTALL_KEY}$\r$\n"
+  FileWriteUTF16LE $9 "shortcut ${SHORTCUT}$\r$\n"
+  !include "${REMOVALS}"
+  FileClose $9
 FunctionEnd
 !macroundef InstalledFile
 !macroundef InstalledFolder
@@ -266,6 +286,7 @@ FunctionEnd
 Section "Uninstall"
   Call un.WaitUntilNothingInUse
   Delete "${SHORTCUT}"
+  Delete "$INSTDIR\uninstall.lst"
   !include "${REMOVALS}"
   ${If} $EXEDIR != $INSTDIR
     ; Started as it is rather than through uninstall.exe, the uninstaller runs as a copy of itself

@@ -30,8 +30,9 @@ const std::string UninstallKey =
 const std::string InstallFolder = "C:\\Program Files\\Earth Demo";
 const std::string Shortcut =
     "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Earth Demo.lnk";
-// Besides what the zip holds: uninstall.exe, which waits for the uninstaller, and the uninstaller.
-const std::vector<std::string> Uninstallers{"uninstall.exe", "uninstall-core.exe"};
+// Besides what the zip holds: uninstall.exe, which waits for the uninstaller, the uninstaller, and
+// the list from which uninstall.exe removes the installation without it.
+const std::vector<std::string> Uninstallers{"uninstall.exe", "uninstall-core.exe", "uninstall.lst"};
 
 // A Windows command line as wine64 is to be given it: Wine joins its arguments with spaces and
 // quotes those that hold one, so the line split at its spaces outside quotes comes out as it was.
@@ -296,11 +297,13 @@ TEST_F(WindowsInstaller, RefusesASilentDowngradeWithFourUnlessAllowed) {
       << "the allowed downgrade did not install the older version";
 }
 
-// A copy whose uninstaller was deleted is installed over, and the new copy uninstalls as usual.
-TEST_F(WindowsInstaller, InstallsOverACopyWhoseUninstallerIsMissing) {
+// A copy whose uninstaller was deleted is installed over, and uninstall.exe removes such a copy
+// without it: files, folder, Add/Remove entry and shortcut.
+TEST_F(WindowsInstaller, InstallsOverAndUninstallsACopyWhoseUninstallerIsMissing) {
+  const std::string core = Wine.UnixPath(InstallFolder + "\\uninstall-core.exe");
   ASSERT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 0");
   ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
-  ASSERT_TRUE(fs::remove(Wine.UnixPath(InstallFolder + "\\uninstall-core.exe")));
+  ASSERT_TRUE(fs::remove(core));
 
   EXPECT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 0");
   ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
@@ -308,8 +311,12 @@ TEST_F(WindowsInstaller, InstallsOverACopyWhoseUninstallerIsMissing) {
   ASSERT_FALSE(package.Path().empty()) << "cannot unpack " PACKAGE_ZIP;
   EXPECT_TRUE(InstalledFiles(InstallFolder) == FilesBelow(package.Path()))
       << "the installation folder does not hold what the zip holds";
+
+  ASSERT_TRUE(fs::remove(core));
   EXPECT_EQ(UninstallQuietly(), "exit code 0");
   EXPECT_FALSE(fs::exists(Wine.UnixPath(InstallFolder))) << "the installation folder stays";
+  EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 1") << "the key " << UninstallKey << " stays";
+  EXPECT_FALSE(fs::exists(Wine.UnixPath(Shortcut))) << "the Start-menu shortcut stays";
 }
 
 TEST_F(WindowsInstaller, UninstallingWhileTheDemoRunsRemovesNothingAndFailsThenAllOnceItEnds) {
