@@ -62,6 +62,7 @@ double VerticalFov(double fov, double aspect) {
 
 TDemo::TDemo(int &argc, char **argv) {
   Title = DefaultTitle;
+  PrepareConsole();
   glutInit(&argc, argv);
   // GLUT's own exit handler destroys the window and calls CloseProc; that must do nothing then.
   MarkShutdownAtExit();

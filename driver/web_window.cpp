@@ -158,3 +158,7 @@ void WatchWindowClose(void (*)()) {}
 void FinishFrame() {}
 
 const char PathSeparator = '/';
+
+// The page shows the program's standard output, its error line, when the program ends.
+void PrepareConsole() {}
+void ShowErrorLine(const char *) {}

@@ -9,6 +9,19 @@
 // '/' elsewhere. The program names its files so, in its error lines too.
 extern const char PathSeparator;
 
+// Readies the program's text output for the way it was started, before anything is shown. On
+// Windows, the program lets go of a console that the system made for it alone (it was started
+// from Explorer, a shortcut or an installer), which then closes, so that only the demo's window is
+// seen and no console window stands beside it whose closing would end the demo. A console that
+// other programs share (cmd, PowerShell, a script) stays as it is. Other systems need nothing.
+void PrepareConsole();
+
+// Shows an error line (without its line end), which the program has written to standard output,
+// also where a user who
+// sees no console reads it: on Windows, when the program let go of its own console, in a message
+// box with the program's title as its caption, which the user closes before the program goes on.
+void ShowErrorLine(const char *line);
+
 // Completes what GLUT's new window needs on this system, once, right after the window is made.
 // The desktop systems need nothing; in the browser the GL 1 layer over WebGL starts, the pointer's
 // motion is handed on with its new position, and only Esc of the keys and nothing of the wheel is

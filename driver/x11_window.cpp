@@ -78,3 +78,7 @@ void CompleteWindow() {}
 void StopEventLoop() {}
 
 const char PathSeparator = '/';
+
+// A terminal shows standard output as it is.
+void PrepareConsole() {}
+void ShowErrorLine(const char *) {}

@@ -56,7 +56,9 @@ TScene00::TScene00() {
     const std::string path = DataPath(file.Name);
     this->*file.Field = LoadTexture(path.c_str(), budget);
     if (this->*file.Field == 0) {
-      std::printf("Error loading image: %s\n", path.c_str());
+      const std::string line = "Error loading image: " + path;
+      std::printf("%s\n", line.c_str());
+      ShowErrorLine(line.c_str());
       Shutdown(1);
     }
   }

@@ -142,6 +142,27 @@ TWindow TXServer::WaitForTopWindowOfClass(const std::string &instance,
       timeout);
 }
 
+TWindow TXServer::WaitForTopWindowTitled(const std::string &title,
+                                         std::chrono::milliseconds timeout) {
+  const Atom name = XInternAtom(Connection, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(Connection, "UTF8_STRING", False);
+  return WaitForTopWindowThat(
+      [&](TWindow window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long length = 0, left = 0;
+        unsigned char *text = nullptr;
+        if (XGetWindowProperty(Connection, window, name, 0, 1024, False, utf8, &type, &format,
+                               &length, &left, &text) != Success)
+          return false;
+        const bool titled =
+            text && format == 8 && std::string(reinterpret_cast<char *>(text), length) == title;
+        XFree(text);
+        return titled;
+      },
+      timeout);
+}
+
 TWindow TXServer::WaitForTopWindowThat(const std::function<bool(TWindow)> &accepts,
                                        std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

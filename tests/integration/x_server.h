@@ -59,6 +59,8 @@ public:
   // The same for the first one whose WM_CLASS has the instance name given, where other programs
   // map windows of their own too (Wine maps a 1x1 window of its own).
   TWindow WaitForTopWindowOfClass(const std::string &instance, std::chrono::milliseconds timeout);
+  // The same for the first one whose _NET_WM_NAME is title (UTF-8).
+  TWindow WaitForTopWindowTitled(const std::string &title, std::chrono::milliseconds timeout);
   TPlacement PlacementOf(TWindow window);
   // The whole screen, as the root window shows it.
   TPicture Screenshot();
