@@ -48,7 +48,7 @@ void StartScene(int32_t index) {
 
 } // namespace
 
-TDemo::TDemo(int &argc, char **argv) {
+TDemo::TDemo(int &argc, char **argv, const TSaverOptions &saver) {
   Title = DefaultTitle;
   glutInit(&argc, argv);
   // GLUT's own exit handler destroys the window and calls CloseProc; that must do nothing then.
@@ -58,14 +58,17 @@ TDemo::TDemo(int &argc, char **argv) {
   glutCreateWindow(Title);
   CompleteWindow();
   IdentifyWindow(argv[0]);
-  glutFullScreen();
+  if (saver.Saver)
+    EmbedInHostWindow(saver.HostWindow);
+  else
+    glutFullScreen();
   GiveWindowBlackBackground();
   ilInit();
   ilutRenderer(ILUT_OPENGL);
   ilutEnable(ILUT_OPENGL_CONV);
   glutKeyboardFunc(KeyboardProc);
   glutDisplayFunc(DisplayProc);
-  glutIdleFunc(IdleProc);
+  glutIdleFunc(saver.Saver ? SaverIdleProc : IdleProc);
   glutTimerFunc(FpsIntervalMs, FpsTimerProc, -1);
   glutCloseFunc(CloseProc);
 }
@@ -97,8 +100,8 @@ void TDemo::Set3D(double fov) {
   Reshape3D(WindowWidth(), WindowHeight());
 }
 
-void StartDriver(int &argc, char **argv) {
-  Demo = new TDemo(argc, argv);
+void StartDriver(int &argc, char **argv, const TSaverOptions &saver) {
+  Demo = new TDemo(argc, argv, saver);
 }
 
 void StopDriver() {
@@ -130,6 +133,13 @@ void IdleProc() {
   }
   glutPostRedisplay();
   ++demo.FrameCount;
+}
+
+// The saver ends between two frames, never in the middle of one.
+void SaverIdleProc() {
+  if (HostEndedSaver())
+    Shutdown(0);
+  IdleProc();
 }
 
 void FpsTimerProc(int) {

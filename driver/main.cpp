@@ -1,7 +1,10 @@
 #include "demo.h"
+#include "saver_options.h"
 #include "shutdown.h"
 
 #include "scene00.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -14,8 +17,15 @@ static_assert(sizeof(ProgramTitle) == 42, "41 title bytes and the terminator");
 } // namespace
 
 int main(int argc, char **argv) {
-  StartModule([&] { StartDriver(argc, argv); }, StopDriver);
+  const TSaverOptions saver = TakeSaverOptions(argc, argv);
+  if (!saver.Error.empty()) {
+    std::printf("%s\n", saver.Error.c_str());
+    Shutdown(1);
+  }
+  StartModule([&] { StartDriver(argc, argv, saver); }, StopDriver);
   StartModule(StartEarthScene, StopEarthScene);
+  if (saver.Saver)
+    Scene->TurnRate = SaverTurnRate;
   Demo->SetTitle(ProgramTitle);
   Demo->AddScene(*Scene);
   Demo->Run();

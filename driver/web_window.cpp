@@ -82,3 +82,11 @@ void glutFullScreen() {}
 
 // A page has no window of its own to close: closing the tab ends the program with the page.
 void glutCloseFunc(void (*)()) {}
+
+// A page has no saver host: the canvas already fills the page, and only closing it ends the
+// program.
+void EmbedInHostWindow(unsigned long) {}
+
+bool HostEndedSaver() {
+  return false;
+}

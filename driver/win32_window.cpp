@@ -1,7 +1,9 @@
 #include "window_system.h"
 
+#include <GL/freeglut.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -53,3 +55,41 @@ void CompleteWindow() {}
 
 // The process's exit ends GLUT's loop with it.
 void StopEventLoop() {}
+
+namespace {
+
+HWND HostWindow = nullptr;
+RECT HostClientArea{};
+
+void CoverHostClientArea(HWND own) {
+  GetClientRect(HostWindow, &HostClientArea);
+  MoveWindow(own, 0, 0, HostClientArea.right, HostClientArea.bottom, TRUE);
+}
+
+} // namespace
+
+// The window becomes a child of the host's window over its client area; without a host it covers
+// the screen.
+void EmbedInHostWindow(unsigned long hostWindow) {
+  const HWND own = CurrentWindow();
+  HostWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(hostWindow));
+  if (!HostWindow) {
+    glutFullScreen();
+    return;
+  }
+  SetWindowLongPtrW(own, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+  SetParent(own, HostWindow);
+  CoverHostClientArea(own);
+}
+
+bool HostEndedSaver() {
+  if (!HostWindow)
+    return false;
+  if (!IsWindow(HostWindow))
+    return true;
+  RECT client;
+  GetClientRect(HostWindow, &client);
+  if (client.right != HostClientArea.right || client.bottom != HostClientArea.bottom)
+    CoverHostClientArea(CurrentWindow());
+  return false;
+}

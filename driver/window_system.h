@@ -27,3 +27,12 @@ void GiveWindowBlackBackground();
 // callback runs after it. On the desktop the process's exit ends the loop with it; a browser page
 // outlives the program, and its timers and frame requests would otherwise call it again.
 void StopEventLoop();
+
+// For the screen saver: puts the window inside the host's window (0: the whole screen) as a child
+// covering it, keeps it covering it as the host's window changes size, and starts watching for the
+// host's signs that the saver is to end. Nothing is grabbed: input stays the host's.
+void EmbedInHostWindow(unsigned long hostWindow);
+
+// True once the host wants the saver to end: its window has gone, or, on X11, it sent SIGTERM.
+// Also applies the host window's latest size to the saver's window.
+bool HostEndedSaver();

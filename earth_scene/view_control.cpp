@@ -1,5 +1,7 @@
 #include "view_control.h"
 
+#include "scene00.h"
+
 #include <cmath>
 
 double DragStep(int pixels, int windowSize) {
@@ -27,4 +29,11 @@ double GlareAt(double sunDistance, double glare) {
   if (sunDistance < 15)
     return (sunDistance - 10) / 50;
   return 0.1 - (sunDistance - 15) / 150;
+}
+
+void TurnView(TScene00 &scene, double yawStep, double pitchStep) {
+  scene.Yaw = WrapAngle(scene.Yaw + yawStep);
+  scene.Pitch = WrapAngle(scene.Pitch + pitchStep);
+  scene.SunDistance = SunDistanceOf(scene.Yaw, scene.Pitch);
+  Glare = GlareAt(scene.SunDistance, Glare);
 }
