@@ -60,7 +60,7 @@ double VerticalFov(double fov, double aspect) {
 
 } // namespace
 
-TDemo::TDemo(int &argc, char **argv) {
+TDemo::TDemo(int &argc, char **argv, const TSaverOptions &saver) {
   Title = DefaultTitle;
   PrepareConsole();
   glutInit(&argc, argv);
@@ -71,14 +71,17 @@ TDemo::TDemo(int &argc, char **argv) {
   glutCreateWindow(Title);
   CompleteWindow();
   IdentifyWindow(argv[0]);
-  RequestFullScreen();
+  if (saver.Saver)
+    EmbedInHostWindow(saver.HostWindow);
+  else
+    RequestFullScreen();
   GiveWindowBlackBackground();
   ilInit();
   ilutRenderer(ILUT_OPENGL);
   ilutEnable(ILUT_OPENGL_CONV);
   glutKeyboardFunc(KeyboardProc);
   glutDisplayFunc(DisplayProc);
-  glutIdleFunc(IdleProc);
+  glutIdleFunc(saver.Saver ? SaverIdleProc : IdleProc);
   glutTimerFunc(FpsIntervalMs, FpsTimerProc, -1);
   WatchWindowClose(CloseProc);
 }
@@ -110,8 +113,8 @@ void TDemo::Set3D(double fov) {
   Reshape3D(WindowWidth(), WindowHeight());
 }
 
-void StartDriver(int &argc, char **argv) {
-  Demo = new TDemo(argc, argv);
+void StartDriver(int &argc, char **argv, const TSaverOptions &saver) {
+  Demo = new TDemo(argc, argv, saver);
 }
 
 void StopDriver() {
@@ -143,6 +146,13 @@ void IdleProc() {
   }
   glutPostRedisplay();
   ++demo.FrameCount;
+}
+
+// The saver ends between two frames, never in the middle of one.
+void SaverIdleProc() {
+  if (HostEndedSaver())
+    Shutdown(0);
+  IdleProc();
 }
 
 void FpsTimerProc(int) {

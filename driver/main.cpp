@@ -1,12 +1,22 @@
 #include "demo.h"
 #include "program_title.h"
+#include "saver_options.h"
 #include "shutdown.h"
 
 #include "scene00.h"
 
+#include <cstdio>
+
 int main(int argc, char **argv) {
-  StartModule([&] { StartDriver(argc, argv); }, StopDriver);
+  const TSaverOptions saver = TakeSaverOptions(argc, argv);
+  if (!saver.Error.empty()) {
+    std::printf("%s\n", saver.Error.c_str());
+    Shutdown(1);
+  }
+  StartModule([&] { StartDriver(argc, argv, saver); }, StopDriver);
   StartModule(StartEarthScene, StopEarthScene);
+  if (saver.Saver)
+    Scene->TurnRate = SaverTurnRate;
   Demo->SetTitle(ProgramTitle);
   Demo->AddScene(*Scene);
   Demo->Run();

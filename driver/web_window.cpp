@@ -162,3 +162,11 @@ const char PathSeparator = '/';
 // The page shows the program's standard output, its error line, when the program ends.
 void PrepareConsole() {}
 void ShowErrorLine(const char *) {}
+
+// A page has no saver host: the canvas already fills the page, and only closing it ends the
+// program.
+void EmbedInHostWindow(unsigned long) {}
+
+bool HostEndedSaver() {
+  return false;
+}

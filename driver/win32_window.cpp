@@ -2,8 +2,10 @@
 
 #include "program_title.h"
 
+#include <GL/freeglut.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -84,3 +86,41 @@ void CompleteWindow() {}
 void StopEventLoop() {}
 
 const char PathSeparator = '\\';
+
+namespace {
+
+HWND HostWindow = nullptr;
+RECT HostClientArea{};
+
+void CoverHostClientArea(HWND own) {
+  GetClientRect(HostWindow, &HostClientArea);
+  MoveWindow(own, 0, 0, HostClientArea.right, HostClientArea.bottom, TRUE);
+}
+
+} // namespace
+
+// The window becomes a child of the host's window over its client area; without a host it covers
+// the screen.
+void EmbedInHostWindow(unsigned long hostWindow) {
+  const HWND own = CurrentWindow();
+  HostWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(hostWindow));
+  if (!HostWindow) {
+    glutFullScreen();
+    return;
+  }
+  SetWindowLongPtrW(own, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+  SetParent(own, HostWindow);
+  CoverHostClientArea(own);
+}
+
+bool HostEndedSaver() {
+  if (!HostWindow)
+    return false;
+  if (!IsWindow(HostWindow))
+    return true;
+  RECT client;
+  GetClientRect(HostWindow, &client);
+  if (client.right != HostClientArea.right || client.bottom != HostClientArea.bottom)
+    CoverHostClientArea(CurrentWindow());
+  return false;
+}

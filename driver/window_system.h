@@ -59,3 +59,12 @@ void WatchWindowClose(void (*closeProc)());
 // the browser presents the canvas itself once the frame's callback returns, and a finish there
 // only stalls it.
 void FinishFrame();
+
+// For the screen saver: puts the window inside the host's window (0: the whole screen) as a child
+// covering it, keeps it covering it as the host's window changes size, and starts watching for the
+// host's signs that the saver is to end. Nothing is grabbed: input stays the host's.
+void EmbedInHostWindow(unsigned long hostWindow);
+
+// True once the host wants the saver to end: its window has gone, or, on X11, it sent SIGTERM.
+// Also applies the host window's latest size to the saver's window.
+bool HostEndedSaver();

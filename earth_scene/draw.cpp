@@ -74,6 +74,8 @@ void DrawGlareOverlay(double glare, GLfloat halfWidth) {
 } // namespace
 
 void TScene00::Draw() {
+  if (TurnRate != 0)
+    TurnByItself();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   SetCamera(Pitch, Yaw);
   glLightfv(GL_LIGHT0, GL_POSITION, SunLightPosition);

@@ -121,8 +121,12 @@ void TScene00::Start() {
   CompileStarList(ListStars);
   gluDeleteQuadric(quadric);
 
-  glutMouseFunc(MouseProc);
-  glutMotionFunc(MotionProc);
+  // A screen saver's view turns by itself alone.
+  if (TurnRate == 0) {
+    glutMouseFunc(MouseProc);
+    glutMotionFunc(MotionProc);
+  }
+  LastTurnTime = -1;
   Yaw = -30;
   Pitch = 15;
   MouseX = NoDrag;

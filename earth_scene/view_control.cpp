@@ -1,5 +1,7 @@
 #include "view_control.h"
 
+#include "scene00.h"
+
 #include <cmath>
 
 namespace {
@@ -43,4 +45,11 @@ double GlareAt(double sunDistance, double glare) {
   if (sunDistance < GlarePeakAt)
     return (sunDistance - GlareRiseFrom) / ((GlarePeakAt - GlareRiseFrom) / GlarePeak);
   return GlarePeak - (sunDistance - GlarePeakAt) / ((GlareFallTo - GlarePeakAt) / GlarePeak);
+}
+
+void TurnView(TScene00 &scene, double yawStep, double pitchStep) {
+  scene.Yaw = WrapAngle(scene.Yaw + yawStep);
+  scene.Pitch = WrapAngle(scene.Pitch + pitchStep);
+  scene.SunDistance = SunDistanceOf(scene.Yaw, scene.Pitch);
+  Glare = GlareAt(scene.SunDistance, Glare);
 }

@@ -243,6 +243,46 @@ TShownProperty TXServer::ShownProperty(TWindow window, const std::string &name) 
   return {};
 }
 
+TWindow TXServer::CreateWindow(const TPlacement &placement, unsigned long colour) {
+  const Window window =
+      XCreateSimpleWindow(Connection, DefaultRootWindow(Connection), placement.X, placement.Y,
+                          unsigned(placement.Width), unsigned(placement.Height), 0, colour, colour);
+  XMapWindow(Connection, window);
+  XSync(Connection, False);
+  return window;
+}
+
+void TXServer::ResizeWindow(TWindow window, int width, int height) {
+  XResizeWindow(Connection, window, unsigned(width), unsigned(height));
+  XSync(Connection, False);
+}
+
+void TXServer::DestroyWindow(TWindow window) {
+  XDestroyWindow(Connection, window);
+  XSync(Connection, False);
+}
+
+std::vector<TWindow> TXServer::ChildrenOf(TWindow window) {
+  std::vector<TWindow> found;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(Connection, window, &root, &parent, &children, &count)) {
+    found.assign(children, children + count);
+    XFree(children);
+  }
+  return found;
+}
+
+TPicture TXServer::Cut(const TPicture &picture, const TPlacement &placement) {
+  TPicture part;
+  part.Width = placement.Width;
+  part.Height = placement.Height;
+  for (int y = placement.Y; y < placement.Y + placement.Height; ++y)
+    for (int x = placement.X; x < placement.X + placement.Width; ++x)
+      part.Pixels.push_back(picture.At(x, y));
+  return part;
+}
+
 void TXServer::SendDeleteWindow(TWindow window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
