@@ -133,9 +133,9 @@ TEST_F(EarthDemoSoak, KeepsDrawingWithBoundedMemoryUnderRandomInputThenEndsWithE
       ExpectEdgeBehaviour(script, {"x = -1 at the screen's edge, reported as 0", -1, 220, true}));
   ASSERT_NO_FATAL_FAILURE(RunRounds(script, demo, "with the window at the screen's corner"));
 
-  ASSERT_TRUE(Server.Xdotool(
-      {"windowmove", WindowId(window), std::to_string(MovedBy), std::to_string(MovedBy)}));
-  std::this_thread::sleep_for(300ms);
+  // --sync: xdotool returns once the server has moved the window.
+  ASSERT_TRUE(Server.Xdotool({"windowmove", "--sync", WindowId(window), std::to_string(MovedBy),
+                              std::to_string(MovedBy)}));
   ASSERT_EQ(Server.PlacementOf(window).X, MovedBy) << "the window did not move";
   script.SetPlacement({MovedBy, MovedBy, ScreenSide, ScreenSide, ScreenSide, ScreenSide});
   ASSERT_NO_FATAL_FAILURE(ExpectEdgeBehaviour(script, {"x = -1, which ends it", -1, 220, false}));
