@@ -39,15 +39,15 @@ extern TDemo *Demo;
 void StartDriver(int &argc, char **argv, const TSaverOptions &saver = {});
 void StopDriver();
 
+// The window's width over its height, a side of 0 pixels taken as 1 so that the ratio is never
+// infinite or NaN.
+double WindowAspect();
+
 void KeyboardProc(unsigned char key, int x, int y);
 void DisplayProc();
 void IdleProc();
 void SaverIdleProc();
 void FpsTimerProc(int value);
-// The window's width over its height, a side of 0 pixels taken as 1 so that the ratio is never
-// infinite or NaN.
-double WindowAspect();
-
 void Reshape2D(int width, int height);
 void Reshape3D(int width, int height);
 void CloseProc();

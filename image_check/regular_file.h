@@ -4,7 +4,9 @@
 #include <cstdint>
 
 // A regular file opened for reading, and nothing else: a folder, a FIFO, a socket or a device
-// would block or never end in the image library, so none of them is opened.
+// would block or never end in the image library, so none of them is opened. On Windows a name the
+// system keeps for a device (CON, NUL, COM1 and the like, with any extension) is refused by the
+// name alone.
 class TRegularFile {
 public:
   // Opens path when it names a regular file that is not empty; IsOpen tells whether it did.

@@ -9,9 +9,9 @@
 target_link_options(earth-demo PRIVATE -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1
                     -sEXPORTED_RUNTIME_METHODS=FS -sALLOW_MEMORY_GROWTH=1
                     -sMAXIMUM_MEMORY=4GB)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/web/index.html ${CMAKE_BINARY_DIR}/index.html
-               COPYONLY)
-# The five images the program reads, and nothing else that data/ may hold.
-set(web_images atmosphere.png earth.jpg sun.png shine.png sky.tga)
-list(TRANSFORM web_images PREPEND ${PROJECT_SOURCE_DIR}/data/)
-file(COPY ${web_images} DESTINATION ${CMAKE_BINARY_DIR}/data)
+file(STRINGS ${PROJECT_SOURCE_DIR}/data/images.txt images)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/images.txt)
+list(JOIN images "', '" page_images)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/web/index.html ${CMAKE_BINARY_DIR}/index.html @ONLY)
+list(TRANSFORM images PREPEND ${PROJECT_SOURCE_DIR}/data/)
+file(COPY ${images} DESTINATION ${CMAKE_BINARY_DIR}/data)

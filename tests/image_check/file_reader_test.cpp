@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -72,9 +73,19 @@ protected:
     delete Dir;
   }
 
+  // A reader whose window was put at the file's start by a first span there.
+  void SetUp() override {
+    File = std::make_unique<TRegularFile>(Path().c_str());
+    ASSERT_TRUE(File->IsOpen()) << Path();
+    Reader = std::make_unique<TReader>(*File);
+    ASSERT_NE(Reader->Span(0, 1), nullptr);
+  }
+
   static std::string Path() { return (*Dir / "bytes").string(); }
 
   static fs::path *Dir;
+  std::unique_ptr<TRegularFile> File;
+  std::unique_ptr<TReader> Reader;
 };
 
 fs::path *FileReader::Dir = nullptr;
@@ -89,12 +100,8 @@ uint64_t FirstWrongByte(const uint8_t *span, uint64_t offset, size_t length) {
 
 TEST_P(FileReader, SpanHoldsTheFilesBytesOrIsRefused) {
   const TSpanCase &span = GetParam();
-  TRegularFile file(Path().c_str());
-  ASSERT_TRUE(file.IsOpen()) << Path();
-  TReader reader(file);
-  ASSERT_NE(reader.Span(0, 1), nullptr);
 
-  const uint8_t *bytes = reader.Span(span.Offset, span.Length);
+  const uint8_t *bytes = Reader->Span(span.Offset, span.Length);
   if (!span.Within) {
     EXPECT_EQ(bytes, nullptr);
     return;
@@ -106,13 +113,9 @@ TEST_P(FileReader, SpanHoldsTheFilesBytesOrIsRefused) {
 // Reading from an offset on hands out the rest of the window there, up to the file's end.
 TEST_P(FileReader, SpanFromHoldsTheFilesBytesToTheWindowsEnd) {
   const TSpanCase &span = GetParam();
-  TRegularFile file(Path().c_str());
-  ASSERT_TRUE(file.IsOpen()) << Path();
-  TReader reader(file);
-  ASSERT_NE(reader.Span(0, 1), nullptr);
 
   size_t length = 0;
-  const uint8_t *bytes = reader.SpanFrom(span.Offset, length);
+  const uint8_t *bytes = Reader->SpanFrom(span.Offset, length);
   if (span.Offset >= FileSize) {
     EXPECT_EQ(bytes, nullptr);
     EXPECT_EQ(length, 0u);

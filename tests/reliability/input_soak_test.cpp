@@ -29,6 +29,8 @@ constexpr int WarmUpEvents = 600;
 constexpr int RoundsPerPlacement = 6;
 constexpr int EventsPerRound = 450;
 constexpr int MovedBy = 16;
+// A batch of a random mix takes some seconds; one still running after this is stuck.
+constexpr auto XdotoolTimeout = 120s;
 // The demo allocates nothing per event or per frame: the drag callbacks only do arithmetic, and
 // a frame replays display lists; what the libraries keep (Xlib's event queue, the renderer's
 // caches) fills up during the warm-up. glibc, though, raises its mmap threshold whenever a large
@@ -49,10 +51,21 @@ class EarthDemoSoak : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(Server.Ready()) << Server.Error(); }
 
-  void Send(const TInputBatch &batch) {
+  // Sends batch as the step named, and fails at once, naming the step, when the demo ends on the
+  // way: nothing in the input may end it.
+  void Send(const TInputBatch &batch, const std::string &step) {
     std::vector<std::string> command{"xdotool"};
     command.insert(command.end(), batch.Args.begin(), batch.Args.end());
-    EXPECT_EQ(RunTool(command, Server.Name(), {}, 120s).Outcome, "exit code 0") << "xdotool";
+    TProcess xdotool(command, "/", Server.Name());
+    const auto deadline = std::chrono::steady_clock::now() + XdotoolTimeout;
+    while (!xdotool.WaitForExit(50ms) && Demo->Running() &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_TRUE(Demo->Running()) << "the demo ended during " << step << ", " << EventsSent
+                                 << " input events before it: " << Demo->Outcome()
+                                 << "\nits standard output: " << Demo->Stdout()
+                                 << "\nits standard error: " << Demo->Stderr();
+    EXPECT_EQ(xdotool.Outcome(), "exit code 0") << "xdotool, during " << step;
     EventsSent += batch.Events;
   }
 
@@ -64,33 +77,33 @@ protected:
 
   // From the known view, a short left drag must change the picture: the demo still draws.
   void ExpectDragRedraws(TInputScript &script, const std::string &when) {
-    Send(script.ResetView());
+    ASSERT_NO_FATAL_FAILURE(Send(script.ResetView(), "the reset of the view " + when));
     const TPicture before = Settled();
-    Send(script.Drag({{100, 100}, {110, 104}, {120, 108}}));
+    ASSERT_NO_FATAL_FAILURE(
+        Send(script.Drag({{100, 100}, {110, 104}, {120, 108}}), "the short drag " + when));
     const TPicture after = Settled();
     EXPECT_GT(CountDifferentPixels(before, after), 0) << "a drag did not turn the view " << when;
     SaveShotIfFailed(after, "soak-no-redraw");
   }
 
   void ExpectEdgeBehaviour(TInputScript &script, const TEdgeProbe &probe) {
-    Send(script.ResetView());
-    Send(script.LeftPressAt(100, 200));
-    Send(script.MotionTo(probe.OutsideX, probe.OutsideY));
+    const std::string step = std::string("the drag through ") + probe.What;
+    ASSERT_NO_FATAL_FAILURE(Send(script.ResetView(), "the reset of the view before " + step));
+    ASSERT_NO_FATAL_FAILURE(Send(script.LeftPressAt(100, 200), step));
+    ASSERT_NO_FATAL_FAILURE(Send(script.MotionTo(probe.OutsideX, probe.OutsideY), step));
     const TPicture atEdge = Settled();
-    Send(script.MotionTo(300, 300));
+    ASSERT_NO_FATAL_FAILURE(Send(script.MotionTo(300, 300), step));
     const TPicture after = Settled();
-    Send(script.LeftRelease());
+    ASSERT_NO_FATAL_FAILURE(Send(script.LeftRelease(), step));
     EXPECT_EQ(CountDifferentPixels(atEdge, after) > 0, probe.DragGoesOn)
         << "after a drag through " << probe.What;
   }
 
   void RunRounds(TInputScript &script, pid_t demo, const std::string &placement) {
     for (int round = 1; round <= RoundsPerPlacement; ++round) {
-      Send(script.RandomMix(EventsPerRound));
-      ASSERT_TRUE(Demo->Running())
-          << "after round " << round << " " << placement << ": " << Demo->Outcome() << "\n"
-          << Demo->Stderr();
-      ExpectDragRedraws(script, "after round " + std::to_string(round) + " " + placement);
+      const std::string name = "round " + std::to_string(round) + " " + placement;
+      ASSERT_NO_FATAL_FAILURE(Send(script.RandomMix(EventsPerRound), "the random mix of " + name));
+      ASSERT_NO_FATAL_FAILURE(ExpectDragRedraws(script, "after " + name));
       ResidentSamples.push_back(ResidentKb(demo));
     }
   }
@@ -112,23 +125,22 @@ TEST_F(EarthDemoSoak, KeepsDrawingWithBoundedMemoryUnderRandomInputThenEndsWithE
   ASSERT_GT(demo, 0) << "the demo's process not found";
 
   TInputScript script(InputSeed, {0, 0, ScreenSide, ScreenSide, ScreenSide, ScreenSide});
-  Send(script.RandomMix(WarmUpEvents));
+  ASSERT_NO_FATAL_FAILURE(Send(script.RandomMix(WarmUpEvents), "the warm-up's random mix"));
   std::this_thread::sleep_for(1s);
   const long warmResident = ResidentKb(demo);
 
-  ExpectEdgeBehaviour(script, {"x = -1 at the screen's edge, reported as 0", -1, 220, true});
-  RunRounds(script, demo, "with the window at the screen's corner");
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectEdgeBehaviour(script, {"x = -1 at the screen's edge, reported as 0", -1, 220, true}));
+  ASSERT_NO_FATAL_FAILURE(RunRounds(script, demo, "with the window at the screen's corner"));
 
-  ASSERT_TRUE(Server.Xdotool(
-      {"windowmove", WindowId(window), std::to_string(MovedBy), std::to_string(MovedBy)}));
-  std::this_thread::sleep_for(300ms);
+  // --sync: xdotool returns once the server has moved the window.
+  ASSERT_TRUE(Server.Xdotool({"windowmove", "--sync", WindowId(window), std::to_string(MovedBy),
+                              std::to_string(MovedBy)}));
   ASSERT_EQ(Server.PlacementOf(window).X, MovedBy) << "the window did not move";
   script.SetPlacement({MovedBy, MovedBy, ScreenSide, ScreenSide, ScreenSide, ScreenSide});
-  ExpectEdgeBehaviour(script, {"x = -1, which ends it", -1, 220, false});
-  ExpectEdgeBehaviour(script, {"y = -1, which does not", 120, -1, true});
-  RunRounds(script, demo, "with the window moved");
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(ExpectEdgeBehaviour(script, {"x = -1, which ends it", -1, 220, false}));
+  ASSERT_NO_FATAL_FAILURE(ExpectEdgeBehaviour(script, {"y = -1, which does not", 120, -1, true}));
+  ASSERT_NO_FATAL_FAILURE(RunRounds(script, demo, "with the window moved"));
 
   const long peakResident = *std::max_element(ResidentSamples.begin(), ResidentSamples.end());
   std::cout << EventsSent << " input events (" << script.WrapSweeps() << " wrap sweeps, "

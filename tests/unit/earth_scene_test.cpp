@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int ExpectedStars = 50001;
-
 // The scene with its image files in place and a driver for Start to switch the projection of.
 class TEarthSceneTest : public TDriverTest {
 protected:

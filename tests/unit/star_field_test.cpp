@@ -1,4 +1,5 @@
 #include "star_field.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 #include <iostream>
 
 namespace {
-
-constexpr int ExpectedStars = 50001;
 
 void PrintFirstOutputsAndExit() {
   std::mt19937 &random = StarRandom();

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// The star field's size, written out rather than taken from StarCount, so that a changed constant
+// fails the tests.
+constexpr int ExpectedStars = 50001;
+
 // The log as one text, a line per call, so that a failed comparison shows a readable diff.
 std::string Text(const std::vector<std::string> &calls);
 
