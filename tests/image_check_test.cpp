@@ -901,9 +901,10 @@ TEST_F(Budget, ChargesEveryChunkBeforeTheImageData) {
 }
 
 // What DevIL's libpng spent on the data of an ancillary chunk before the image data, a byte of it,
-// measured with chunks of 100 MB: sPLT 5-11 ns and 4.3 bytes held, text 2.7 ns and 2 bytes, eXIf
-// (read a byte at a time) 31-43 ns and 2 bytes, a private chunk 0.9 ns and 1 byte. The model
-// charges at least that for a chunk at the limit, over an empty one.
+// measured with chunks of 100 MB on a busy machine: sPLT 7.4 ns and 4.3 bytes held, tEXt, zTXt
+// and pCAL 3-4 ns and 1 byte, iTXt 6 ns and 1 byte, eXIf (read a byte at a time) 42 ns and 1.9
+// bytes, a private chunk 4 ns and nothing held. The model charges at least that for a chunk at
+// the limit, over an empty one.
 TEST_F(Budget, ChargesTheDataOfEachChunkBeforeTheImageData) {
   struct TFigure {
     const char *Type;
