@@ -9,6 +9,7 @@
 #include <IL/ilut.h>
 
 #include <algorithm>
+#include <cmath>
 
 TDemo *Demo = nullptr;
 
@@ -17,6 +18,7 @@ namespace {
 constexpr char DefaultTitle[] = "Just a little demo =)";
 constexpr unsigned FpsIntervalMs = 1000;
 constexpr unsigned char EscKey = 27;
+constexpr double Pi = 3.14159265358979323846;
 
 int WindowWidth() {
   return glutGet(GLUT_WINDOW_WIDTH);
@@ -46,10 +48,21 @@ void StartScene(int32_t index) {
   Demo->Scenes[index]->Start();
 }
 
+// The field of view is vertical, as gluPerspective takes it, in a window wider than tall. A window
+// taller than wide would see only a narrow slice of the scene through it: there it is horizontal
+// instead, what a square window sees across, and the vertical one follows from the aspect.
+double VerticalFov(double fov, double aspect) {
+  if (aspect >= 1)
+    return fov;
+  const double halfTangent = std::tan(fov / 2 * Pi / 180) / aspect;
+  return 2 * std::atan(halfTangent) * 180 / Pi;
+}
+
 } // namespace
 
-TDemo::TDemo(int &argc, char **argv) {
+TDemo::TDemo(int &argc, char **argv, const TSaverOptions &saver) {
   Title = DefaultTitle;
+  PrepareConsole();
   glutInit(&argc, argv);
   // GLUT's own exit handler destroys the window and calls CloseProc; that must do nothing then.
   MarkShutdownAtExit();
@@ -58,16 +71,19 @@ TDemo::TDemo(int &argc, char **argv) {
   glutCreateWindow(Title);
   CompleteWindow();
   IdentifyWindow(argv[0]);
-  glutFullScreen();
+  if (saver.Saver)
+    EmbedInHostWindow(saver.HostWindow);
+  else
+    RequestFullScreen();
   GiveWindowBlackBackground();
   ilInit();
   ilutRenderer(ILUT_OPENGL);
   ilutEnable(ILUT_OPENGL_CONV);
   glutKeyboardFunc(KeyboardProc);
   glutDisplayFunc(DisplayProc);
-  glutIdleFunc(IdleProc);
+  glutIdleFunc(saver.Saver ? SaverIdleProc : IdleProc);
   glutTimerFunc(FpsIntervalMs, FpsTimerProc, -1);
-  glutCloseFunc(CloseProc);
+  WatchWindowClose(CloseProc);
 }
 
 void TDemo::SetTitle(const char *title) {
@@ -97,8 +113,8 @@ void TDemo::Set3D(double fov) {
   Reshape3D(WindowWidth(), WindowHeight());
 }
 
-void StartDriver(int &argc, char **argv) {
-  Demo = new TDemo(argc, argv);
+void StartDriver(int &argc, char **argv, const TSaverOptions &saver) {
+  Demo = new TDemo(argc, argv, saver);
 }
 
 void StopDriver() {
@@ -116,7 +132,7 @@ void DisplayProc() {
   if (!IsValidScene(Demo->Current))
     return;
   Demo->Scenes[Demo->Current]->Draw();
-  glFinish();
+  FinishFrame();
   glutSwapBuffers();
 }
 
@@ -132,10 +148,23 @@ void IdleProc() {
   ++demo.FrameCount;
 }
 
+// The saver ends between two frames, never in the middle of one.
+void SaverIdleProc() {
+  if (HostEndedSaver())
+    Shutdown(0);
+  IdleProc();
+}
+
 void FpsTimerProc(int) {
   Demo->Fps = Demo->FrameCount;
   Demo->FrameCount = 0;
   glutTimerFunc(FpsIntervalMs, FpsTimerProc, -1);
+}
+
+double WindowAspect() {
+  const int width = std::max(WindowWidth(), 1);
+  const int height = std::max(WindowHeight(), 1);
+  return double(width) / height;
 }
 
 void Reshape2D(int width, int height) {
@@ -151,9 +180,8 @@ void Reshape3D(int width, int height) {
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  // A side of 0 pixels is taken as 1, so the projection never becomes infinite or NaN.
-  double aspect = double(std::max(WindowWidth(), 1)) / std::max(WindowHeight(), 1);
-  gluPerspective(Demo->Fov, aspect, 0.1, 100.0);
+  const double aspect = WindowAspect();
+  gluPerspective(VerticalFov(Demo->Fov, aspect), aspect, 0.1, 100.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }

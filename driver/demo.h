@@ -1,5 +1,6 @@
 #pragma once
 
+#include "saver_options.h"
 #include "scene.h"
 
 #include <cstdint>
@@ -10,8 +11,10 @@
 class TDemo {
 public:
   // Initialises GLUT with the process arguments (it may remove the ones it consumes), opens the
-  // window, binds the image library to GL and registers the driver's callbacks.
-  TDemo(int &argc, char **argv);
+  // window, binds the image library to GL and registers the driver's callbacks. As a screen saver
+  // the window goes into the host's window instead of covering the screen, and each idle pass
+  // first asks whether the host wants the saver to end.
+  TDemo(int &argc, char **argv, const TSaverOptions &saver = {});
 
   // Borrows title: the caller keeps the Windows-1251 text alive for the driver's lifetime.
   void SetTitle(const char *title);
@@ -33,13 +36,18 @@ public:
 extern TDemo *Demo;
 
 // The driver module's start-up and shutdown steps.
-void StartDriver(int &argc, char **argv);
+void StartDriver(int &argc, char **argv, const TSaverOptions &saver = {});
 void StopDriver();
 
 void KeyboardProc(unsigned char key, int x, int y);
 void DisplayProc();
 void IdleProc();
+void SaverIdleProc();
 void FpsTimerProc(int value);
+// The window's width over its height, a side of 0 pixels taken as 1 so that the ratio is never
+// infinite or NaN.
+double WindowAspect();
+
 void Reshape2D(int width, int height);
 void Reshape3D(int width, int height);
 void CloseProc();

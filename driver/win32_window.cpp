@@ -1,7 +1,11 @@
 #include "window_system.h"
 
+#include "program_title.h"
+
+#include <GL/freeglut.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -19,7 +23,34 @@ HWND CurrentWindow() {
   return WindowFromDC(wglGetCurrentDC());
 }
 
+// Whether the program let go of the console that Windows made for it alone.
+bool LeftOwnConsole = false;
+
+// A console with no process but this one was made for this program: Explorer, a shortcut and an
+// installer start a console program so. One the user started (cmd, PowerShell) or a script's
+// holds that shell too.
+bool ConsoleIsOwn() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
 } // namespace
+
+// A console that loses its last process closes, whatever program shows it (the console host or a
+// terminal), also when it has not yet shown its window, which hiding the window would miss.
+void PrepareConsole() {
+  if (!ConsoleIsOwn())
+    return;
+  FreeConsole();
+  LeftOwnConsole = true;
+}
+
+// The box belongs to the demo's full-screen window, so that it shows above it.
+void ShowErrorLine(const char *line) {
+  if (LeftOwnConsole)
+    MessageBoxW(CurrentWindow(), Cp1251ToUtf16(line).c_str(), Cp1251ToUtf16(ProgramTitle).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
 
 // GLUT's window is an ANSI window: SetWindowTextW and glutSetWindowTitle would pass the title
 // through the process's ANSI code page, which spoils it outside Cyrillic locales. The Unicode
@@ -53,3 +84,43 @@ void CompleteWindow() {}
 
 // The process's exit ends GLUT's loop with it.
 void StopEventLoop() {}
+
+const char PathSeparator = '\\';
+
+namespace {
+
+HWND HostWindow = nullptr;
+RECT HostClientArea{};
+
+void CoverHostClientArea(HWND own) {
+  GetClientRect(HostWindow, &HostClientArea);
+  MoveWindow(own, 0, 0, HostClientArea.right, HostClientArea.bottom, TRUE);
+}
+
+} // namespace
+
+// The window becomes a child of the host's window over its client area; without a host it covers
+// the screen.
+void EmbedInHostWindow(unsigned long hostWindow) {
+  const HWND own = CurrentWindow();
+  HostWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(hostWindow));
+  if (!HostWindow) {
+    glutFullScreen();
+    return;
+  }
+  SetWindowLongPtrW(own, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+  SetParent(own, HostWindow);
+  CoverHostClientArea(own);
+}
+
+bool HostEndedSaver() {
+  if (!HostWindow)
+    return false;
+  if (!IsWindow(HostWindow))
+    return true;
+  RECT client;
+  GetClientRect(HostWindow, &client);
+  if (client.right != HostClientArea.right || client.bottom != HostClientArea.bottom)
+    CoverHostClientArea(CurrentWindow());
+  return false;
+}

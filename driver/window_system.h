@@ -2,11 +2,30 @@
 
 // What the driver sets on its window through the window system, where GLUT's own calls fall short.
 // Each acts on the window of the current GL context. One file per window system implements them:
-// x11_window.cpp (Xlib), win32_window.cpp (the Windows API) and web_window.cpp (the browser page).
+// x11_window.cpp (Xlib), win32_window.cpp (the Windows API) and web_window.cpp (the browser page);
+// desktop_window.cpp holds what the two desktop systems do alike through freeglut.
+
+// The character between a folder's name and a file's in this system's paths: '\\' on Windows,
+// '/' elsewhere. The program names its files so, in its error lines too.
+extern const char PathSeparator;
+
+// Readies the program's text output for the way it was started, before anything is shown. On
+// Windows, the program lets go of a console that the system made for it alone (it was started
+// from Explorer, a shortcut or an installer), which then closes, so that only the demo's window is
+// seen and no console window stands beside it whose closing would end the demo. A console that
+// other programs share (cmd, PowerShell, a script) stays as it is. Other systems need nothing.
+void PrepareConsole();
+
+// Shows an error line (without its line end), which the program has written to standard output,
+// also where a user who
+// sees no console reads it: on Windows, when the program let go of its own console, in a message
+// box with the program's title as its caption, which the user closes before the program goes on.
+void ShowErrorLine(const char *line);
 
 // Completes what GLUT's new window needs on this system, once, right after the window is made.
-// The desktop systems need nothing; in the browser the GL 1 layer over WebGL starts, and the
-// pointer's motion is handed on with its new position.
+// The desktop systems need nothing; in the browser the GL 1 layer over WebGL starts, the pointer's
+// motion is handed on with its new position, and only Esc of the keys and nothing of the wheel is
+// taken from the page.
 void CompleteWindow();
 
 // Shows a Windows-1251 title in the window system's own encoding, so that it reads right whatever
@@ -27,3 +46,25 @@ void GiveWindowBlackBackground();
 // callback runs after it. On the desktop the process's exit ends the loop with it; a browser page
 // outlives the program, and its timers and frame requests would otherwise call it again.
 void StopEventLoop();
+
+// Asks for the window to cover the whole screen. On the desktop GLUT does it; a browser grants
+// full screen only on a user gesture, so there the page offers it and the canvas covers the page.
+void RequestFullScreen();
+
+// Has closeProc called when the window system asks to close the window. A page has no window of
+// its own to close: closing the tab ends the program with the page.
+void WatchWindowClose(void (*closeProc)());
+
+// Ends a frame before its buffers are swapped. The desktop waits for the GL to finish the frame;
+// the browser presents the canvas itself once the frame's callback returns, and a finish there
+// only stalls it.
+void FinishFrame();
+
+// For the screen saver: puts the window inside the host's window (0: the whole screen) as a child
+// covering it, keeps it covering it as the host's window changes size, and starts watching for the
+// host's signs that the saver is to end. Nothing is grabbed: input stays the host's.
+void EmbedInHostWindow(unsigned long hostWindow);
+
+// True once the host wants the saver to end: its window has gone, or, on X11, it sent SIGTERM.
+// Also applies the host window's latest size to the saver's window.
+bool HostEndedSaver();

@@ -7,6 +7,8 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -34,6 +36,51 @@ void SetUtf8Property(Display *display, Window window, const char *name, const st
   XChangeProperty(display, window, XInternAtom(display, name, False), utf8String, 8,
                   PropModeReplace, reinterpret_cast<const unsigned char *>(text.data()),
                   int(text.size()));
+}
+
+// What the saver watches of its host. GLUT's connection drops the events of windows it did not
+// make, so the host's window is watched through a connection of the saver's own.
+struct THostWatch {
+  Display *Connection = nullptr;
+  Window Host = 0;
+  Window Own = 0;
+};
+
+THostWatch Watch;
+bool HostWindowGone = false;
+volatile std::sig_atomic_t TerminationAsked = 0;
+XErrorHandler PreviousErrorHandler = nullptr;
+
+void NoteTermination(int) {
+  TerminationAsked = 1;
+}
+
+// Requests on a window that the host has destroyed fail: the saver's window goes with the host's,
+// and drawing or resizing it fails until the saver ends between frames. Other errors go to the
+// handler GLUT installed.
+int NoteGoneWindow(Display *display, XErrorEvent *error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    HostWindowGone = true;
+    return 0;
+  }
+  return PreviousErrorHandler ? PreviousErrorHandler(display, error) : 0;
+}
+
+void WatchForTermination() {
+  struct sigaction action {};
+  action.sa_handler = NoteTermination;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void FollowHostEvent(const XEvent &event) {
+  if (event.type == DestroyNotify && event.xdestroywindow.window == Watch.Host)
+    HostWindowGone = true;
+  if (event.type == ConfigureNotify && event.xconfigure.window == Watch.Host) {
+    XResizeWindow(Watch.Connection, Watch.Own, unsigned(event.xconfigure.width),
+                  unsigned(event.xconfigure.height));
+    XFlush(Watch.Connection);
+  }
 }
 
 } // namespace
@@ -76,3 +123,41 @@ void CompleteWindow() {}
 
 // The process's exit ends GLUT's loop with it.
 void StopEventLoop() {}
+
+const char PathSeparator = '/';
+
+// A terminal shows standard output as it is.
+void PrepareConsole() {}
+void ShowErrorLine(const char *) {}
+
+// The window moves into the host's window at its top-left corner and takes its size; asking for
+// the host's events on the saver's own connection first means no resize between the two is
+// missed. Override-redirect keeps a window manager from framing the window when the host is the
+// root window.
+void EmbedInHostWindow(unsigned long hostWindow) {
+  Display *display = glXGetCurrentDisplay();
+  Watch.Own = glXGetCurrentDrawable();
+  PreviousErrorHandler = XSetErrorHandler(NoteGoneWindow);
+  WatchForTermination();
+  Watch.Connection = XOpenDisplay(XDisplayString(display));
+  Watch.Host = hostWindow ? hostWindow : XDefaultRootWindow(display);
+  XSelectInput(Watch.Connection, Watch.Host, StructureNotifyMask);
+  XWindowAttributes host{};
+  XGetWindowAttributes(Watch.Connection, Watch.Host, &host);
+  XSetWindowAttributes own{};
+  own.override_redirect = True;
+  XChangeWindowAttributes(display, Watch.Own, CWOverrideRedirect, &own);
+  XReparentWindow(display, Watch.Own, Watch.Host, 0, 0);
+  XResizeWindow(display, Watch.Own, unsigned(std::max(host.width, 1)),
+                unsigned(std::max(host.height, 1)));
+  XFlush(display);
+}
+
+bool HostEndedSaver() {
+  while (!HostWindowGone && XPending(Watch.Connection)) {
+    XEvent event;
+    XNextEvent(Watch.Connection, &event);
+    FollowHostEvent(event);
+  }
+  return HostWindowGone || TerminationAsked;
+}

@@ -12,6 +12,8 @@ namespace {
 constexpr float CameraDistance = 5;
 constexpr GLfloat SunLightPosition[] = {50, 0, 0, 0};
 constexpr GLfloat GlowTint[] = {0.75f, 0.71f, 0.29f};
+// The glow's opacity over the glare's.
+constexpr double GlowPerGlare = 3;
 
 struct TOverlayCorner {
   GLfloat X, Y;
@@ -45,7 +47,7 @@ void DrawAtmosphere(GLuint list) {
 // Without the depth test the glow shows over the Earth too when the sun is behind its edge.
 void DrawGlow(GLuint list, double glare) {
   glDisable(GL_DEPTH_TEST);
-  glColor4f(GlowTint[0], GlowTint[1], GlowTint[2], 3 * glare);
+  glColor4f(GlowTint[0], GlowTint[1], GlowTint[2], GlowPerGlare * glare);
   glCallList(list);
   glEnable(GL_DEPTH_TEST);
 }
@@ -54,10 +56,7 @@ void DrawGlow(GLuint list, double glare) {
 // tan(fov / 2) < 1. The quad keeps its x corners at -1 and 1 while they reach past the view's
 // sides (up to an aspect of 1 + sqrt 2 at 45 degrees), and reaches the sides of wider views.
 GLfloat GlareHalfWidth(double fieldOfView) {
-  // A side of 0 pixels is taken as 1, as the perspective projection takes it.
-  const int width = std::max(glutGet(GLUT_WINDOW_WIDTH), 1);
-  const int height = std::max(glutGet(GLUT_WINDOW_HEIGHT), 1);
-  return GLfloat(std::max(1.0, double(width) / height * std::tan(fieldOfView * M_PI / 360)));
+  return GLfloat(std::max(1.0, WindowAspect() * std::tan(fieldOfView * M_PI / 360)));
 }
 
 // White over the whole picture; texture 0 has no image, so GL draws the quad untextured.
@@ -75,6 +74,8 @@ void DrawGlareOverlay(double glare, GLfloat halfWidth) {
 } // namespace
 
 void TScene00::Draw() {
+  if (TurnRate != 0)
+    TurnByItself();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   SetCamera(Pitch, Yaw);
   glLightfv(GL_LIGHT0, GL_POSITION, SunLightPosition);

@@ -5,12 +5,6 @@
 
 #include <GL/freeglut.h>
 
-namespace {
-
-constexpr int NoDrag = -1;
-
-} // namespace
-
 void MouseProc(int button, int state, int x, int y) {
   if (button != GLUT_LEFT_BUTTON)
     return;
@@ -28,12 +22,9 @@ void MotionProc(int x, int y) {
   TScene00 &scene = *Scene;
   if (scene.MouseX == NoDrag)
     return;
-  scene.Yaw += DragStep(x - scene.MouseX, glutGet(GLUT_WINDOW_WIDTH));
-  scene.Pitch += DragStep(y - scene.MouseY, glutGet(GLUT_WINDOW_HEIGHT));
-  scene.Yaw = WrapAngle(scene.Yaw);
-  scene.Pitch = WrapAngle(scene.Pitch);
+  const double yawStep = DragStep(x - scene.MouseX, glutGet(GLUT_WINDOW_WIDTH));
+  const double pitchStep = DragStep(y - scene.MouseY, glutGet(GLUT_WINDOW_HEIGHT));
   scene.MouseX = x;
   scene.MouseY = y;
-  scene.SunDistance = SunDistanceOf(scene.Yaw, scene.Pitch);
-  Glare = GlareAt(scene.SunDistance, Glare);
+  TurnView(scene, yawStep, pitchStep);
 }

@@ -2,11 +2,13 @@
 
 #include "image_check.h"
 #include "shutdown.h"
+#include "window_system.h"
 
 #include <IL/il.h>
 #include <IL/ilut.h>
 
 #include <cstdio>
+#include <string>
 
 TScene00 *Scene = nullptr;
 double Glare = 0;
@@ -15,18 +17,22 @@ namespace {
 
 struct TTextureFile {
   GLuint TScene00::*Field;
-  const char *Path;
+  const char *Name;
 };
 
-// In load order, which is also the order of deletion. DATA_FOLDER is the images' folder with the
-// platform's separator, data/ or data\ (given by the build).
+// In load order, which is also the order of deletion. The files are in data/ below the working
+// directory.
 constexpr TTextureFile TextureFiles[] = {
-    {&TScene00::TexAtmosphere, DATA_FOLDER "atmosphere.png"},
-    {&TScene00::TexEarth, DATA_FOLDER "earth.jpg"},
-    {&TScene00::TexSun, DATA_FOLDER "sun.png"},
-    {&TScene00::TexShine, DATA_FOLDER "shine.png"},
-    {&TScene00::TexSky, DATA_FOLDER "sky.tga"},
+    {&TScene00::TexAtmosphere, "atmosphere.png"},
+    {&TScene00::TexEarth, "earth.jpg"},
+    {&TScene00::TexSun, "sun.png"},
+    {&TScene00::TexShine, "shine.png"},
+    {&TScene00::TexSky, "sky.tga"},
 };
+
+std::string DataPath(const char *name) {
+  return std::string("data") + PathSeparator + name;
+}
 
 GLint MaxTextureSize() {
   GLint size = 0;
@@ -47,9 +53,12 @@ GLuint LoadTexture(const char *path, TImageBudget &budget) {
 TScene00::TScene00() {
   TImageBudget budget;
   for (const TTextureFile &file : TextureFiles) {
-    this->*file.Field = LoadTexture(file.Path, budget);
+    const std::string path = DataPath(file.Name);
+    this->*file.Field = LoadTexture(path.c_str(), budget);
     if (this->*file.Field == 0) {
-      std::printf("Error loading image: %s\n", file.Path);
+      const std::string line = "Error loading image: " + path;
+      std::printf("%s\n", line.c_str());
+      ShowErrorLine(line.c_str());
       Shutdown(1);
     }
   }

@@ -35,12 +35,24 @@ public:
   double SunDistance = 0;
   int32_t MouseX = 0;
   int32_t MouseY = 0;
+  // Degrees a second by which the view turns by itself, as a screen saver's does; 0 leaves the
+  // view to the mouse.
+  double TurnRate = 0;
+  // GLUT's clock, in milliseconds, at the frame that last turned the view by itself; -1 before the
+  // first frame, which shows the starting view.
+  int LastTurnTime = -1;
+
+private:
+  void TurnByItself();
 };
 
 extern TScene00 *Scene;
 
 // Opacity of the white glare over the picture, 0 to 0.1; the sun's glow shows at three times it.
 extern double Glare;
+
+// The rate of the screen saver's turn: one full turn of the view a minute.
+constexpr double SaverTurnRate = 6;
 
 // The Earth scene module's start-up and shutdown steps.
 void StartEarthScene();

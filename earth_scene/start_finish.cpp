@@ -121,12 +121,16 @@ void TScene00::Start() {
   CompileStarList(ListStars);
   gluDeleteQuadric(quadric);
 
-  glutMouseFunc(MouseProc);
-  glutMotionFunc(MotionProc);
+  // A screen saver's view turns by itself alone.
+  if (TurnRate == 0) {
+    glutMouseFunc(MouseProc);
+    glutMotionFunc(MotionProc);
+  }
+  LastTurnTime = -1;
   Yaw = -30;
   Pitch = 15;
-  MouseX = -1;
-  MouseY = -1;
+  MouseX = NoDrag;
+  MouseY = NoDrag;
 }
 
 void TScene00::Finish() {

@@ -1,3 +1,4 @@
+#include "budget_bytes.h"
 #include "format_checks.h"
 #include "image_check.h"
 
@@ -33,16 +34,8 @@ constexpr uint64_t NsPerPacket = 30;      // a run-length TGA packet
 constexpr uint64_t NsPerCheckedByte = 8;  // a palette index the check decodes
 constexpr uint64_t NsPerInflatedByte = 5; // the check inflating a PNG's image data
 
-// The five images together: within this peak on top of the process's own (70 to 170 MiB,
-// with the window), within 1.5 GiB; within this time, within 10 s with the program's start.
-#ifdef __EMSCRIPTEN__
-// In a browser tab the images and their copies live in the program's WebAssembly memory, which
-// grows to 4 GiB at most and which browsers on small devices seldom grant whole, and the textures
-// in the browser's WebGL beside the page: a quarter of the 4 GiB.
-constexpr uint64_t BudgetBytes = uint64_t(1) << 30; // 1 GiB
-#else
-constexpr uint64_t BudgetBytes = uint64_t(5) << 28; // 1.25 GiB
-#endif
+// The five images together: within the platform's peak (BudgetBytes) and within this time, within
+// 10 s with the program's start.
 constexpr uint64_t BudgetNanoseconds = 9'000'000'000;
 
 } // namespace

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
-// Checks image files before they are handed to the image library (DevIL 1.7.8), which decodes
-// some files wrongly, hangs or crashes on others, and spends minutes or gigabytes on some small
-// ones. The file is read as the decoder will read it: PNG and JPEG headers through libpng and
-// libjpeg, the libraries DevIL decodes with. Never blocks: only a regular file is opened.
+// Checks image files before they are handed to the image library (DevIL: 1.7.8 on Linux, 1.8.0 in
+// the Windows and web builds, checked alike), which decodes some files wrongly, hangs or crashes
+// on others, and spends minutes or gigabytes on some small ones. The file is read as the decoder
+// will read it: PNG and JPEG headers through libpng and libjpeg, the libraries DevIL decodes
+// with. Never blocks: only a regular file is opened.
 
 // What loading one image through DevIL, ILUT and the GL takes, as measured for each kind of image
 // (image_budget.cpp has the figures).
@@ -26,9 +27,10 @@ bool ImageFileLooksLoadable(const char *path, int maxTextureSize);
 bool CheckImageFile(const char *path, int maxTextureSize, TImageCost &cost);
 
 // The five images of the scene, loaded one after another: each must pass ImageFileLooksLoadable,
-// and together they may take no more than about 9 s, and at no load more than 1.25 GiB: what the
-// loads before it keep (their textures, the last one's DevIL image) and its own peak. A real set
-// of images (a 16384x8192 Earth map and an 8192x4096 sky) fits.
+// and together they may take no more than about 9 s, and at no load more than the platform's
+// memory budget (1.25 GiB on the desktop, 1 GiB in a browser; image_budget.cpp): what the loads
+// before it keep (their textures, the last one's DevIL image) and its own peak. A real set of
+// images (a 16384x8192 Earth map and an 8192x4096 sky) fits.
 class TImageBudget {
 public:
   // True when the file passes and its cost fits in what is left, which it then takes.

@@ -2,10 +2,48 @@
 
 #include <windows.h>
 
+#include <cctype>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+bool SameLetters(const char *name, const char *upper, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (std::toupper(static_cast<unsigned char>(name[i])) != upper[i])
+      return false;
+  return true;
+}
+
+// Whether path's last part is one of the names Windows keeps for its devices: CON, PRN, AUX, NUL,
+// COM1 to COM9 and LPT1 to LPT9, in any case, with any extension (the name ends at its first dot or
+// colon, trailing spaces dropped), in any folder.
+bool NamesDevice(const char *path) {
+  const char *name = path;
+  for (const char *c = path; *c; ++c)
+    if (*c == '\\' || *c == '/')
+      name = c + 1;
+  size_t length = std::strcspn(name, ".:");
+  while (length > 0 && name[length - 1] == ' ')
+    --length;
+  if (length == 3)
+    for (const char *device : {"CON", "PRN", "AUX", "NUL"})
+      if (SameLetters(name, device, 3))
+        return true;
+  return length == 4 && (SameLetters(name, "COM", 3) || SameLetters(name, "LPT", 3)) &&
+         name[3] >= '1' && name[3] <= '9';
+}
+
+} // namespace
+
 TRegularFile::TRegularFile(const char *path) {
-  // Opening never waits: a pipe's name opens at once or fails, and a device name (NUL, CON, COM1,
-  // also data\NUL.png) opens the device, which the type check below then refuses. FILE_SHARE_READ
-  // lets other readers share the file, and keeps writers out while it is read.
+  // A device name is refused without opening it: opening a serial or parallel port has effects of
+  // its own (its control lines change) and may wait on the hardware.
+  if (NamesDevice(path))
+    return;
+  // Opening never waits: a pipe's name opens at once or fails, and any other device is refused by
+  // the type check below. FILE_SHARE_READ lets other readers share the file, and keeps writers out
+  // while it is read.
   const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)

@@ -11,6 +11,7 @@ target_link_options(earth-demo PRIVATE -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1
                     -sMAXIMUM_MEMORY=4GB)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/web/index.html ${CMAKE_BINARY_DIR}/index.html
                COPYONLY)
-file(GLOB images ${PROJECT_SOURCE_DIR}/data/*.png ${PROJECT_SOURCE_DIR}/data/*.jpg
-     ${PROJECT_SOURCE_DIR}/data/*.tga)
-file(COPY ${images} DESTINATION ${CMAKE_BINARY_DIR}/data)
+# The five images the program reads, and nothing else that data/ may hold.
+set(web_images atmosphere.png earth.jpg sun.png shine.png sky.tga)
+list(TRANSFORM web_images PREPEND ${PROJECT_SOURCE_DIR}/data/)
+file(COPY ${web_images} DESTINATION ${CMAKE_BINARY_DIR}/data)

@@ -1,5 +1,5 @@
 ; The Windows installer, built by scripts/package-windows with Debian's NSIS. The script defines
-; VERSION (as in 0.1.0), OUTFILE, SIZE_KB (the installed files' size), ICON (the program's icon),
+; VERSION (as in 0.1.0), OUTFILE, COPYRIGHT (the licence's copyright line), ICON (the program's icon),
 ; LICENCE (the licence page's text: the program's licence and the list of the libraries' own),
 ; UNINSTALL (uninstall.exe, built from uninstall.cpp), and FILES and REMOVALS, two generated lists: the package folder's files as File commands, and the
 ; same files and their folders as InstalledFile and InstalledFolder entries, which the uninstaller
@@ -12,19 +12,28 @@ SetCompressor /SOLID lzma
 
 !include MUI2.nsh
 !include LogicLib.nsh
+!include FileFunc.nsh
+!include WordFunc.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\earth-demo"
 !define SHORTCUT "$SMPROGRAMS\Earth Demo.lnk"
 !define PROGRAM "$INSTDIR\earth-demo.exe"
 !define IN_USE "Earth Demo is running, or one of its files is in use"
+; The exit codes besides NSIS's own (0 installed, 1 cancelled by the user).
+!define EXIT_IN_USE 2
+!define EXIT_NOT_WRITTEN 3
+!define EXIT_NEWER_INSTALLED 4
 
 Name "Earth Demo ${VERSION}"
 OutFile "${OUTFILE}"
 BrandingText "Earth Demo ${VERSION}"
-InstallDir "$PROGRAMFILES64\earth-demo"
+InstallDir "$PROGRAMFILES64\Earth Demo"
 ; Where an installed version is: a new one goes there, in its place.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
+; A file that cannot be written fails the installation (Retry or Cancel; silently: Cancel), rather
+; than being skipped.
+AllowSkipFiles off
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -34,7 +43,7 @@ VIAddVersionKey /LANG=1033 "FileDescription" "Earth Demo ${VERSION} Setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "CompanyName" "The earth-demo developers"
-VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) The earth-demo developers"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -58,10 +67,37 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) The earth-demo develo
 
 !insertmacro MUI_LANGUAGE "English"
 
+Var Writing
+
 ; A 64-bit program installed for every user: the 64-bit registry, the shared Start menu.
 Function .onInit
   SetRegView 64
   SetShellVarContext all
+  Call RefuseDowngrade
+FunctionEnd
+
+; An older version over a newer one only when the user says so: interactively a question, silently
+; only with /ALLOWDOWNGRADE; otherwise nothing changes and the exit code is 4.
+Function RefuseDowngrade
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $0 == ""
+    Return
+  ${EndIf}
+  ${VersionCompare} "$0" "${VERSION}" $1
+  ${If} $1 != 1
+    Return
+  ${EndIf}
+  ${GetParameters} $2
+  ClearErrors
+  ${GetOptions} "$2" "/ALLOWDOWNGRADE" $3
+  ${IfNot} ${Errors}
+    Return
+  ${EndIf}
+  MessageBox MB_YESNO|MB_ICONQUESTION "Earth Demo $0, a newer version, is installed. Replace it \
+    with the older version ${VERSION}?" /SD IDNO IDYES downgrade
+  SetErrorLevel ${EXIT_NEWER_INSTALLED}
+  Quit
+  downgrade:
 FunctionEnd
 
 Function un.onInit
@@ -78,23 +114,26 @@ FunctionEnd
 ; Removes an installed version with its own uninstaller, wherever it is, so that one copy and one
 ; entry in Add or Remove Programs remain, and what the new version no longer ships goes with it.
 ; While that version runs, nothing is removed: the user may close it and retry; a silent
-; installation ends with exit code 2.
+; installation ends with exit code 2. A copy that lacks its uninstaller loses the files this
+; version installs, and the new version goes over it.
 Function RemoveInstalledVersion
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 == ""
-  ${OrIfNot} ${FileExists} "$0\uninstall.exe"
+    Return
+  ${EndIf}
+  ${IfNot} ${FileExists} "$0\uninstall.exe"
+  ${OrIfNot} ${FileExists} "$0\uninstall-core.exe"
+    DetailPrint "The installed version in $0 lacks its uninstaller: installing over it."
+    Push $INSTDIR
+    StrCpy $INSTDIR $0
+    Call RemoveInstalledFiles
+    Pop $INSTDIR
     Return
   ${EndIf}
   DetailPrint "Removing the installed version in $0"
   ${Do}
     ClearErrors
-    ${If} ${FileExists} "$0\uninstall-core.exe"
-      ExecWait '"$0\uninstall.exe" /S' $1
-    ${Else}
-      ; A version whose uninstall.exe is the uninstaller itself, which returns at once unless it
-      ; runs in place, and then leaves its own file.
-      ExecWait '"$0\uninstall.exe" /S _?=$0' $1
-    ${EndIf}
+    ExecWait '"$0\uninstall.exe" /S' $1
     ${If} ${Errors}
       StrCpy $1 "not started"
     ${EndIf}
@@ -103,11 +142,16 @@ Function RemoveInstalledVersion
     ${OrIf} $1 == 3010
       ${Break}
     ${EndIf}
+    ${If} $1 == ${EXIT_IN_USE}
+      StrCpy $2 "it is running, or one of its files is in use"
+    ${Else}
+      StrCpy $2 "its uninstaller ended with $1"
+    ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "The installed Earth Demo in $0 could not be \
-      removed: it is running, or one of its files is in use.$\r$\n$\r$\nClose it and choose \
-      Retry, or Cancel to leave it as it is." /SD IDCANCEL IDRETRY retry
-    DetailPrint "The installed version was not removed (exit code $1): nothing was changed."
-    SetErrorLevel 2
+      removed: $2.$\r$\n$\r$\nChoose Retry to try again, or Cancel to leave it as it is." \
+      /SD IDCANCEL IDRETRY retry
+    DetailPrint "The installed version was not removed ($2): nothing was changed."
+    SetErrorLevel ${EXIT_IN_USE}
     Abort
     retry:
   ${Loop}
@@ -117,13 +161,20 @@ FunctionEnd
 
 Section "Earth Demo"
   Call RemoveInstalledVersion
+  StrCpy $Writing 1
   !include "${FILES}"
   ; The shortcut's working folder is the output folder when it is made: the program finds data\
   ; there.
   SetOutPath "$INSTDIR"
   ; uninstall.exe runs the uninstaller in place and waits for it (packaging/windows/uninstall.cpp).
+  ClearErrors
   WriteUninstaller "$INSTDIR\uninstall-core.exe"
   File "/oname=uninstall.exe" "${UNINSTALL}"
+  Call WriteRemovalList
+  ${If} ${Errors}
+    DetailPrint "The uninstaller could not be written into $INSTDIR."
+    Abort
+  ${EndIf}
   CreateShortcut "${SHORTCUT}" "${PROGRAM}" "" "${PROGRAM}" 0
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Earth Demo"
@@ -133,10 +184,58 @@ Section "Earth Demo"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
+  ; Every file in the folder, the uninstallers included, in KB.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
+
+; The installed files and folders, removed from $INSTDIR: what a failed installation wrote, and
+; an installed copy whose own uninstaller is missing.
+!macro InstalledFile path
+  Delete "${path}"
+!macroend
+!macro InstalledFolder path
+  RMDir "${path}"
+!macroend
+Function RemoveInstalledFiles
+  !include "${REMOVALS}"
+  Delete "$INSTDIR\uninstall.lst"
+  Delete "$INSTDIR\uninstall-core.exe"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+FunctionEnd
+!macroundef InstalledFile
+!macroundef InstalledFolder
+
+; uninstall.lst, from which uninstall.exe removes the installation when the uninstaller is missing:
+; the entry, the shortcut, then the files and their folders, in UTF-16 with a byte order mark.
+!macro InstalledFile path
+  FileWriteUTF16LE $9 "file ${path}$\r$\n"
+!macroend
+!macro InstalledFolder path
+  FileWriteUTF16LE $9 "folder ${path}$\r$\n"
+!macroend
+Function WriteRemovalList
+  FileOpen $9 "$INSTDIR\uninstall.lst" w
+  FileWriteUTF16LE /BOM $9 "key HKLM\${UNINSTALL_KEY}$\r$\n"
+  FileWriteUTF16LE $9 "shortcut ${SHORTCUT}$\r$\n"
+  !include "${REMOVALS}"
+  FileClose $9
+FunctionEnd
+!macroundef InstalledFile
+!macroundef InstalledFolder
+
+; A file that could not be written: what was written is removed, and no entry or shortcut stays.
+Function .onInstFailed
+  ${If} $Writing == 1
+    Call RemoveInstalledFiles
+    Delete "${SHORTCUT}"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    SetErrorLevel ${EXIT_NOT_WRITTEN}
+  ${EndIf}
+FunctionEnd
 
 ; The first installed file that cannot be opened for writing, in $0, or "": a running program's
 ; files and a file another program holds cannot be deleted either.
@@ -172,7 +271,7 @@ Function un.WaitUntilNothingInUse
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${IN_USE}:$\r$\n$0$\r$\n$\r$\nClose it and \
       choose Retry, or Cancel to leave Earth Demo installed." /SD IDCANCEL IDRETRY retry
     DetailPrint "${IN_USE} ($0): nothing was removed."
-    SetErrorLevel 2
+    SetErrorLevel ${EXIT_IN_USE}
     Abort
     retry:
   ${Loop}
@@ -187,6 +286,7 @@ FunctionEnd
 Section "Uninstall"
   Call un.WaitUntilNothingInUse
   Delete "${SHORTCUT}"
+  Delete "$INSTDIR\uninstall.lst"
   !include "${REMOVALS}"
   ${If} $EXEDIR != $INSTDIR
     ; Started as it is rather than through uninstall.exe, the uninstaller runs as a copy of itself

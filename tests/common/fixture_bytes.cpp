@@ -94,8 +94,34 @@ std::string PngChunk(const std::string &type, const std::string &data) {
   return Be32(uint32_t(data.size())) + type + data + Be32(Crc32(type + data));
 }
 
+std::string JpegSegment(uint8_t marker, const std::string &data) {
+  return std::string{char(0xff), char(marker)} + Be16(unsigned(data.size() + 2)) + data;
+}
+
 std::string TgaHeader(uint8_t imageType, unsigned width, unsigned height, uint8_t bitsPerPixel) {
   const char alphaBits = bitsPerPixel == 32 ? 8 : 0;
   return std::string{'\0', '\0', char(imageType)} + std::string(9, '\0') + Le16(width) +
          Le16(height) + char(bitsPerPixel) + alphaBits;
+}
+
+std::string OnePixelPng() {
+  const std::string header = Be32(1) + Be32(1) + std::string{8, 6, 0, 0, 0}; // 8-bit RGBA
+  // One row: filter type 0, then one pixel.
+  const std::string row = std::string(1, '\0') + "\x50\x70\x38\xf0";
+  return PngSignature + PngChunk("IHDR", header) + PngChunk("IDAT", ZlibStored(row)) +
+         PngChunk("IEND", "");
+}
+
+// A quantisation table of all ones, a frame of one 1 x 1 component, a DC and an AC table of one
+// code each, the scan header, one byte of entropy-coded data and the end of the image.
+std::string OnePixelJpeg() {
+  const std::string oneCode = std::string(1, '\x01') + std::string(15, '\0') + '\0';
+  return "\xff\xd8" + JpegSegment(0xdb, std::string(1, '\0') + std::string(64, '\x01')) +
+         JpegSegment(0xc0, std::string{8, 0, 1, 0, 1, 1, 1, 0x11, 0}) +
+         JpegSegment(0xc4, '\x00' + oneCode) + JpegSegment(0xc4, '\x10' + oneCode) +
+         JpegSegment(0xda, std::string{1, 1, 0, 0, 0x3f, 0}) + "\x3f\xff\xd9";
+}
+
+std::string OnePixelTga() {
+  return TgaHeader(2, 1, 1, 24) + "\x40\x80\xc0";
 }

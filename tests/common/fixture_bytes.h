@@ -28,5 +28,14 @@ extern const std::string PngSignature;
 // A whole chunk: length, type, data and CRC.
 std::string PngChunk(const std::string &type, const std::string &data);
 
+// A JPEG marker segment: the marker, its length and data.
+std::string JpegSegment(uint8_t marker, const std::string &data);
+
 // An 18-byte TGA header without ID or colour map; 32-bit pixels get 8 alpha bits.
 std::string TgaHeader(uint8_t imageType, unsigned width, unsigned height, uint8_t bitsPerPixel);
+
+// Whole 1 x 1 pixel images that the image library decodes: an RGBA PNG, a greyscale baseline JPEG
+// and an uncompressed 24-bit TGA.
+std::string OnePixelPng();
+std::string OnePixelJpeg();
+std::string OnePixelTga();

@@ -2,6 +2,7 @@
 
 #include "demo_context.h"
 #include "image_check.h"
+#include "load_cost.h"
 
 #include <GL/freeglut.h>
 #include <IL/il.h>
@@ -104,15 +105,65 @@ void CountDevilOutcome(GLuint texture) {
   DevilCounters[ErrorCounters + SizeCounters + kind % KindCounters] = 1;
 }
 
+// DevIL keeps the image it loaded until the next load frees it. Its pixels are replaced by one
+// here, so that freeing a large image (milliseconds of unmapping) falls outside the next
+// measurement, which is of another file, and the heap's figure starts without it.
+void ReleaseDevilImage() {
+  ilTexImage(1, 1, 1, 1, IL_LUMINANCE, IL_UNSIGNED_BYTE, nullptr);
+}
+
+// The check with a fresh budget, as the program checks each image, and when it admits the input
+// the load, with its cost measured from the check's first byte to the texture.
+TMeasuredCost CheckAndLoad(bool &admitted) {
+  StartMeasuring();
+  TImageBudget budget;
+  admitted = budget.Admit(InputPath.c_str(), MaxTextureSize);
+  CheckDone();
+  const GLuint texture = admitted ? ilutGLLoadImage(InputPath.data()) : 0;
+  const TMeasuredCost measured = Measured();
+  if (admitted)
+    CountDevilOutcome(texture);
+  if (texture != 0)
+    glDeleteTextures(1, &texture);
+  if (admitted)
+    ReleaseDevilImage();
+  return measured;
+}
+
+// Aborts, a finding for libFuzzer, when the input cost more than the budget's prediction for it
+// allows (a refused file: more memory than the floor allows). A time over the limit is measured
+// twice more and the least of the three counts, so that a moment of a busy machine is no finding;
+// the heap's figure is the same on every run.
+void CompareWithPrediction(TMeasuredCost measured, bool admitted, size_t size) {
+  TImageCost predicted;
+  if (admitted)
+    CheckImageFile(InputPath.c_str(), MaxTextureSize, predicted);
+  const TMeasuredCost allowed = Allowed(admitted, predicted, size);
+  for (int retry = 0; retry < 2 && measured.LoadNanoseconds > allowed.LoadNanoseconds; ++retry) {
+    bool again = false;
+    const TMeasuredCost remeasured = CheckAndLoad(again);
+    if (remeasured.LoadNanoseconds < measured.LoadNanoseconds) {
+      measured.CheckNanoseconds = remeasured.CheckNanoseconds;
+      measured.LoadNanoseconds = remeasured.LoadNanoseconds;
+    }
+  }
+  if (!Exceeds(measured, allowed))
+    return;
+  ReportExcess(admitted, predicted, measured, allowed, size);
+  std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   Counts = MapCounts();
+  if (MeasuringCosts())
+    InstallHeapCounter();
   MaxTextureSize = MakeDemoContext("image-check-fuzz");
   MakeInputFolder();
   std::atexit(PrintCountsProc);
-  std::fprintf(stderr, "fuzz harness: GL_MAX_TEXTURE_SIZE %d, inputs in %s\n", MaxTextureSize,
-               InputFolder.c_str());
+  std::fprintf(stderr, "fuzz harness: GL_MAX_TEXTURE_SIZE %d, inputs in %s%s\n", MaxTextureSize,
+               InputFolder.c_str(), MeasuringCosts() ? ", costs measured" : "");
   return 0;
 }
 
@@ -124,12 +175,10 @@ void LoadAsTheDemoDoes(const uint8_t *data, size_t size, const char *extension) 
     std::abort();
   }
   __atomic_fetch_add(&Counts->Executions, 1, __ATOMIC_RELAXED);
-  TImageBudget budget;
-  if (!budget.Admit(InputPath.c_str(), MaxTextureSize))
-    return;
-  __atomic_fetch_add(&Counts->Admitted, 1, __ATOMIC_RELAXED);
-  GLuint texture = ilutGLLoadImage(InputPath.data());
-  CountDevilOutcome(texture);
-  if (texture != 0)
-    glDeleteTextures(1, &texture);
+  bool admitted = false;
+  const TMeasuredCost measured = CheckAndLoad(admitted);
+  if (admitted)
+    __atomic_fetch_add(&Counts->Admitted, 1, __ATOMIC_RELAXED);
+  if (MeasuringCosts())
+    CompareWithPrediction(measured, admitted, size);
 }

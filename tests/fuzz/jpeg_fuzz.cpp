@@ -1,4 +1,5 @@
 #include "fuzz_harness.h"
+#include "load_cost.h"
 #include "mutation.h"
 
 #include <algorithm>
@@ -174,12 +175,13 @@ TSegment NewArithmeticConditioning(TChoices &choose) {
 
 // One change in the file's structure: the frame, a scan, arithmetic coding switched on or off,
 // a scan repeated or dropped, a segment deleted, duplicated or moved, one's data or a scan's
-// coded data mutated.
+// coded data mutated; in the cost mode also a long run of copies of one segment, or a scan's
+// coded data grown in bulk.
 void MutateSegments(TJpeg &jpeg, TChoices &choose, size_t room) {
   auto &segments = jpeg.Segments;
   const std::vector<size_t> frames = IndicesOf(jpeg, IsFrame), scans = IndicesOf(jpeg, IsScan);
   const size_t pick = choose.Below(segments.size());
-  switch (segments.empty() ? 8 : choose.Below(9)) {
+  switch (segments.empty() ? 8 : choose.Below(MeasuringCosts() ? 11 : 9)) {
   case 0:
     if (!frames.empty())
       MutateFrame(segments[frames[choose.Below(frames.size())]], choose);
@@ -215,6 +217,19 @@ void MutateSegments(TJpeg &jpeg, TChoices &choose, size_t room) {
   }
   case 7:
     MutateBytes(segments[pick].Data, std::min<size_t>(room, 256));
+    break;
+  case 9: {
+    const TSegment copied = segments[pick];
+    const size_t size = 4 + copied.Data.size() + copied.Coded.size();
+    segments.insert(segments.begin() + pick, BulkBytes(choose, room) / size, copied);
+    break;
+  }
+  case 10:
+    if (!scans.empty()) {
+      std::vector<uint8_t> &coded = segments[scans[choose.Below(scans.size())]].Coded;
+      const std::vector<uint8_t> bulk = BulkFill(choose, BulkBytes(choose, room), coded);
+      coded.insert(coded.begin() + choose.Below(coded.size() + 1), bulk.begin(), bulk.end());
+    }
     break;
   default:
     if (!scans.empty())

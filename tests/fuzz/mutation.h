@@ -48,6 +48,25 @@ inline size_t HandBack(const std::vector<uint8_t> &rewritten, uint8_t *data, siz
   return rewritten.size();
 }
 
+// How many bytes a bulk change adds: up to all the room left, in halvings of it. The cost mode
+// makes such changes, as a term the budget lacks shows only in an input large in what that term
+// counts (chunks, a chunk's bytes, coded bytes, packets) and a large input is slow to grow a byte
+// or a chunk at a time.
+inline size_t BulkBytes(TChoices &choose, size_t room) {
+  return room >> choose.Below(12);
+}
+
+// Bytes of a pattern found in the formats' bulk: zeros, 0xff each followed by a zero, or the
+// bytes given repeated.
+inline std::vector<uint8_t> BulkFill(TChoices &choose, size_t size,
+                                     const std::vector<uint8_t> &repeated) {
+  std::vector<uint8_t> bulk(size, 0);
+  const size_t pattern = repeated.empty() ? choose.Below(2) : choose.Below(3);
+  for (size_t i = 0; i < size && pattern != 0; ++i)
+    bulk[i] = pattern == 1 ? uint8_t(i % 2 == 0 ? 0xff : 0) : repeated[i % repeated.size()];
+  return bulk;
+}
+
 inline void PutBe16(uint8_t *p, unsigned v) {
   p[0] = uint8_t(v >> 8);
   p[1] = uint8_t(v);

@@ -1,4 +1,5 @@
 #include "fuzz_harness.h"
+#include "load_cost.h"
 #include "mutation.h"
 
 #include <zlib.h>
@@ -223,11 +224,12 @@ TChunk NewChunk(const TPng &png, TChoices &choose) {
 }
 
 // One change at the level of chunks: one's data mutated, one deleted, duplicated, moved or
-// inserted, an IHDR field set, the image data re-coded or split into many IDATs.
+// inserted, an IHDR field set, the image data re-coded or split into many IDATs; in the cost
+// mode also a long run of copies of one chunk, or one chunk's data grown in bulk.
 void MutateChunks(TPng &png, TChoices &choose, size_t room) {
   auto &chunks = png.Chunks;
   const size_t pick = choose.Below(chunks.size());
-  switch (chunks.empty() ? 5 : choose.Below(8)) {
+  switch (chunks.empty() ? 5 : choose.Below(MeasuringCosts() ? 10 : 8)) {
   case 0:
     MutateBytes(chunks[pick].Data, std::min<size_t>(room, 4096));
     break;
@@ -252,6 +254,18 @@ void MutateChunks(TPng &png, TChoices &choose, size_t room) {
   case 6:
     RecodeImageData(png, choose);
     break;
+  case 8: {
+    const TChunk copied = chunks[pick];
+    const size_t copies = BulkBytes(choose, room) / (ChunkOverhead + copied.Data.size());
+    chunks.insert(chunks.begin() + pick, copies, copied);
+    break;
+  }
+  case 9: {
+    std::vector<uint8_t> &data = chunks[pick].Data;
+    const std::vector<uint8_t> bulk = BulkFill(choose, BulkBytes(choose, room), data);
+    data.insert(data.end(), bulk.begin(), bulk.end());
+    break;
+  }
   default: { // IDATs split into pieces of 0 to 1000 bytes
     std::vector<TChunk> split;
     const size_t piece = choose.Pick<size_t>({0, 1, 7, 1000});

@@ -1,4 +1,5 @@
 #include "fuzz_harness.h"
+#include "load_cost.h"
 #include "mutation.h"
 
 #include <algorithm>
@@ -118,11 +119,12 @@ void Recount(TPacket &packet, size_t pixelSize, TChoices &choose) {
 
 // One change in the file's structure: a header field, or the RLE packets: one recounted, turned
 // from run to raw or back, duplicated or deleted, packets added past the image's end, or the
-// file cut inside a packet.
-void MutateStructure(TTga &tga, TChoices &choose) {
+// file cut inside a packet; in the cost mode also a long run of copies of one packet, or bulk
+// bytes after the pixels.
+void MutateStructure(TTga &tga, TChoices &choose, size_t room) {
   auto &packets = tga.Packets;
   const size_t pick = choose.Below(packets.size());
-  switch (packets.empty() ? 0 : choose.Below(7)) {
+  switch (packets.empty() ? 0 : choose.Below(MeasuringCosts() ? 9 : 7)) {
   case 0:
     SetHeaderField(tga.Prefix, choose);
     break;
@@ -143,6 +145,17 @@ void MutateStructure(TTga &tga, TChoices &choose) {
     for (size_t i = 1 + choose.Below(4); i-- > 0;)
       packets.push_back(packets[choose.Below(packets.size())]);
     break;
+  case 7: {
+    const TPacket copied = packets[pick];
+    packets.insert(packets.begin() + pick, BulkBytes(choose, room) / (1 + copied.Pixels.size()),
+                   copied);
+    break;
+  }
+  case 8: {
+    const std::vector<uint8_t> bulk = BulkFill(choose, BulkBytes(choose, room), tga.Tail);
+    tga.Tail.insert(tga.Tail.end(), bulk.begin(), bulk.end());
+    break;
+  }
   default: { // cut inside the last packet, or after a packet and the rest dropped
     tga.Tail.clear();
     packets.resize(pick + 1);
@@ -168,7 +181,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max
   if (choose.OneIn(2))
     return LLVMFuzzerMutate(data, size, maxSize);
   TTga tga = Parse(data, size);
-  MutateStructure(tga, choose);
+  MutateStructure(tga, choose, maxSize - std::min(size, maxSize));
   return HandBack(Serialise(tga), data, size, maxSize);
 }
 

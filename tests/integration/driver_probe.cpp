@@ -3,6 +3,8 @@
 //   empty     no scene; a marker module tells on standard output that its shutdown step ran
 //   scene     a probe scene that stays running, and the program title
 //   untitled  the probe scene without a SetTitle call, so the window keeps the driver's title
+//   keys      the probe scene, and each key the driver gets told on standard output ("key 97")
+//             before the driver's own handler takes it
 //   late      the probe scene after a pause between the driver's start-up and Run, as loading a
 //             scene's images makes one: the window is up and no frame is drawn yet
 // The probe scene tells on standard output when it is started, finished and destroyed, and fills
@@ -11,7 +13,7 @@
 #include "demo.h"
 #include "shutdown.h"
 
-#include <GL/gl.h>
+#include <GL/freeglut.h>
 
 #include <chrono>
 #include <cstdio>
@@ -52,6 +54,12 @@ void RunWithoutScene() {
   Demo->Run();
 }
 
+void TellKeyToDriver(unsigned char key, int x, int y) {
+  std::printf("key %d\n", key);
+  std::fflush(stdout);
+  KeyboardProc(key, x, y);
+}
+
 void RunProbeScene(bool setTitle, bool late) {
   StartModule([] { ProbeScene = new TProbeScene; },
               [] { delete static_cast<TScene *>(ProbeScene); });
@@ -70,6 +78,9 @@ int main(int argc, char **argv) {
   StartModule([&] { StartDriver(argc, argv); }, StopDriver);
   if (mode == "empty") {
     RunWithoutScene();
+  } else if (mode == "keys") {
+    glutKeyboardFunc(TellKeyToDriver);
+    RunProbeScene(true, false);
   } else if (mode == "scene" || mode == "untitled" || mode == "late") {
     RunProbeScene(mode != "untitled", mode == "late");
   } else {

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -98,15 +97,27 @@ TEST(DriverBeforeFirstFrame, WindowIsBlackOnAWhiteScreen) {
       << "the probe scene did not fill the screen";
 }
 
+struct TKey {
+  const char *Name; // as xdotool names it
+  int Code;         // as GLUT hands it on
+};
+
+// The probe tells each key before the driver handles it, so that the test knows when the driver
+// has had it.
 TEST_F(DriverProbe, RunningSceneStaysThroughOtherKeysAndEscapeEndsItWithoutFinish) {
-  StartProbe("scene");
-  for (const char *key : {"a", "q", "space", "Return", "BackSpace", "Delete"}) {
-    ASSERT_TRUE(Server->Xdotool({"key", key}));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(Probe->Running()) << "the key " << key << " ended the probe";
+  StartProbe("keys");
+  std::string told;
+  for (const TKey key : {TKey{"a", 'a'}, TKey{"q", 'q'}, TKey{"space", ' '}, TKey{"Return", '\r'},
+                         TKey{"BackSpace", '\b'}, TKey{"Delete", 127}}) {
+    ASSERT_TRUE(Server->Xdotool({"key", key.Name}));
+    told += "key " + std::to_string(key.Code) + "\n";
+    ASSERT_TRUE(Probe->WaitForStdout(Started + told, 5s))
+        << "after " << key.Name << " the probe wrote \"" << Probe->Stdout() << "\" and is "
+        << Probe->Outcome();
+    EXPECT_TRUE(Probe->Running()) << "the key " << key.Name << " ended the probe";
   }
   ASSERT_TRUE(Server->Xdotool({"key", "Escape"}));
-  ExpectEnd("exit code 0", Started + Destroyed);
+  ExpectEnd("exit code 0", Started + told + "key 27\n" + Destroyed);
 }
 
 TEST_F(DriverProbe, WindowCloseRequestEndsWithZeroAfterSceneIsDestroyed) {
@@ -115,14 +126,14 @@ TEST_F(DriverProbe, WindowCloseRequestEndsWithZeroAfterSceneIsDestroyed) {
   ExpectEnd("exit code 0", Started + Destroyed);
 }
 
-// xkill makes the X server drop the program's connection: Xlib then ends the process itself.
+// xkill makes the X server drop the program's connection: Xlib then ends the process itself with
+// exit code 1. The shutdown steps must not run inside that exit (GLUT's exit handler calls the
+// close callback), so the scene is never destroyed.
 TEST_F(DriverProbe, LostServerConnectionEndsPromptlyWithoutCrashing) {
   StartProbe("scene");
   EXPECT_EQ(RunTool({"xkill", "-id", WindowId(ProbeWindow)}, Server->Name()).Outcome,
             "exit code 0");
-  EXPECT_TRUE(Probe->WaitForExit(5s)) << "the probe did not end";
-  const std::string outcome = Probe->Outcome();
-  EXPECT_EQ(outcome.rfind("exit code ", 0), 0u) << "the probe ended with " << outcome;
+  ExpectEnd("exit code 1", Started);
 }
 
 class DriverWindow : public DriverProbe, public ::testing::WithParamInterface<TScreenSize> {};

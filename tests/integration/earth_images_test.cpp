@@ -20,7 +20,6 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -38,17 +37,29 @@ void ExpectLoadFailure(const TWorkDir &dir, const std::string &failing) {
   EXPECT_EQ(demo.Stdout(), ErrorLineFor(failing));
 }
 
-// Runs the demo in dir and expects it to draw the scene under its title until Esc ends it with 0.
+// A drag of a fifth of the width to the right, which turns the view by 40 degrees.
+std::vector<std::string> DragRight(const TXServer &server) {
+  const int y = server.Height() / 2, from = server.Width() / 5, to = 2 * from;
+  return {"mousemove", std::to_string(from), std::to_string(y), "mousedown", "1",
+          "mousemove", std::to_string(to),   std::to_string(y), "mouseup",   "1"};
+}
+
+// Runs the demo in dir and expects it to draw the scene under its title, to go on drawing what
+// input asks for, and to end with 0 on Esc.
 void ExpectRunUntilEscape(const TWorkDir &dir) {
   TXServer server(800, 600);
   ASSERT_TRUE(server.Ready()) << server.Error();
   TProcess demo({PROGRAM_PATH}, dir.Path(), server.Name());
   const TWindow window = server.WaitForTopWindow(10s);
   ASSERT_NE(window, 0u) << "no window; the demo: " << demo.Outcome() << ", " << demo.Stdout();
-  ASSERT_TRUE(ShowsFrame(server.SettledPicture(ShowsFrame))) << "the scene was never drawn";
+  const TPicture first = server.SettledPicture(ShowsFrame);
+  ASSERT_TRUE(ShowsFrame(first)) << "the scene was never drawn";
   EXPECT_EQ(server.ShownProperty(window, "_NET_WM_NAME").Text, ProgramTitle);
   EXPECT_EQ(server.ShownProperty(window, "WM_NAME").Text, ProgramTitle);
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(server.Xdotool(DragRight(server)));
+  const TPicture turned = server.SettledPicture(
+      [&](const TPicture &picture) { return CountDifferentPixels(picture, first) > 0; });
+  EXPECT_GT(CountDifferentPixels(turned, first), 0) << "a drag did not turn the view";
   ASSERT_TRUE(demo.Running()) << demo.Outcome() << ", " << demo.Stdout();
   ASSERT_TRUE(server.Xdotool({"key", "Escape"}));
   EXPECT_TRUE(demo.WaitForExit(5s)) << "Esc did not end the demo";

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <iostream>
-#include <thread>
 
 namespace {
 
@@ -69,17 +69,22 @@ TRegionStats EdgeNextToSun(const TPicture &picture, const TEarthDisc &disc, cons
   });
 }
 
-// The picture once the demo has drawn what the input sent just before asked for.
-TPicture AfterInput(TXServer &server) {
-  std::this_thread::sleep_for(500ms);
-  return server.SettledPicture([](const TPicture &) { return true; });
+// Whether a picture shows the glare's whitening over start, by half of it at least: the view the
+// demo draws once it has handled a drag into the glare.
+std::function<bool(const TPicture &)> WhitenedOver(const TPicture &start, const TBox &box) {
+  const double before = StatsOf(start, box).Brightness;
+  return [before, box](const TPicture &picture) {
+    return StatsOf(picture, box).Brightness - before > GlareWhitening / 2;
+  };
+}
+
+TBox WholeScreen(const TPicture &picture) {
+  return {0, 0, picture.Width, picture.Height};
 }
 
 class EarthDemoMouse : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(Server.Ready()) << Server.Error(); }
-
-  TPicture AfterInput() { return ::AfterInput(Server); }
 
   TXServer Server{ScreenWidth, ScreenHeight};
   TWorkDir Dir;
@@ -92,13 +97,13 @@ TEST_F(EarthDemoMouse, OnlyLeftDragsTurnTheViewAndTheGlareStaysOutsideItsBand) {
   const TEarthDisc disc(start);
   const TSunSpot sun(disc);
 
+  // The demo draws nothing new for a right-button drag, so nothing shows when it has handled one.
+  // It handles input in order, though, and the left drag sent next leads to the glare view, with
+  // the sun where that view puts it, only from the starting view: only if the right drag turned
+  // nothing.
   ASSERT_TRUE(Server.Xdotool(DragToGlare("3")));
-  const TPicture afterRightDrag = AfterInput();
-  EXPECT_EQ(CountDifferentPixels(start, afterRightDrag), 0) << "a right-button drag changed it";
-  SaveShotIfFailed(afterRightDrag, "after-right-drag");
-
   ASSERT_TRUE(Server.Xdotool(DragToGlare("1")));
-  const TPicture glare = AfterInput();
+  const TPicture glare = Server.SettledPicture(WhitenedOver(start, WholeScreen(start)));
   EXPECT_NEAR(FarBrightness(glare) - FarBrightness(start), GlareWhitening, WhiteningTolerance);
   EXPECT_GT(SunCore(glare, sun).Brightness, 150) << "no sun beside the Earth";
   // The glow, at 0.3 times its texture's opacity, adds about 20 there beyond the glare; its tint
@@ -113,7 +118,9 @@ TEST_F(EarthDemoMouse, OnlyLeftDragsTurnTheViewAndTheGlareStaysOutsideItsBand) {
 
   ASSERT_TRUE(Server.Xdotool({"mousedown", "1", "mousemove", std::to_string(BeyondX),
                               std::to_string(GlareY), "mouseup", "1"}));
-  const TPicture beyond = AfterInput();
+  const TPicture beyond = Server.SettledPicture([&](const TPicture &picture) {
+    return SunCore(picture, sun).Brightness < FarBrightness(picture) + 10;
+  });
   EXPECT_NEAR(FarBrightness(beyond) - FarBrightness(start), GlareWhitening, WhiteningTolerance)
       << "the glare did not stay after leaving its band";
   EXPECT_LT(SunCore(beyond, sun).Brightness, FarBrightness(beyond) + 10) << "the view did not turn";
@@ -172,8 +179,9 @@ TEST_P(EarthDemoGlare, WhitensBothOuterEdgesLikeTheMiddle) {
   ASSERT_TRUE(ShowsFrame(run.FirstFrame)) << "nothing drawn; the demo: " << run.Demo.Outcome();
 
   ASSERT_TRUE(server.Xdotool(OneStepDragToGlare(size)));
-  const TPicture glare = AfterInput(server);
-  for (const TNamedBox &box : EdgesAndMiddle(size))
+  const std::vector<TNamedBox> boxes = EdgesAndMiddle(size);
+  const TPicture glare = server.SettledPicture(WhitenedOver(run.FirstFrame, boxes.back().Box));
+  for (const TNamedBox &box : boxes)
     EXPECT_NEAR(StatsOf(glare, box.Box).Brightness - StatsOf(run.FirstFrame, box.Box).Brightness,
                 GlareWhitening, WhiteningTolerance)
         << box.Name;

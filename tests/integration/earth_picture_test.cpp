@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -100,6 +101,26 @@ TEST_F(EarthDemoStartingView, ShowsCentredEarthLitFromTheRightAmongStarsWithoutS
 
   EXPECT_EQ(BrightBlocksBesideEarth(shown, disc), 0) << "something as bright as the sun in view";
   SaveShotIfFailed(shown, "starting-view");
+}
+
+// The README's picture is the build's own first frame at this screen size, as `env -u DISPLAY
+// scripts/run` saves it. Another processor or renderer version may round a blend or
+// a filtered texel a step or two per channel differently and move a few edge pixels; a changed
+// scene changes far more: with all stars 5 % dimmer 1321 pixels are off by more than 8, with a
+// picture of an earlier build 28 734.
+constexpr int ChannelTolerance = 8;
+constexpr int MostPixelsOff = 500;
+
+TEST_F(EarthDemoStartingView, MatchesTheReadmeScreenshot) {
+  const TPicture reference = LoadPicture(README_SCREENSHOT);
+  ASSERT_FALSE(reference.Pixels.empty()) << "cannot read " README_SCREENSHOT;
+  const TPicture shown = ShownByOneRun();
+  const int off = CountPixelsOffBy(shown, reference, ChannelTolerance);
+  EXPECT_LE(off, MostPixelsOff) << "pixels off by more than " << ChannelTolerance
+                                << " from " README_SCREENSHOT;
+  std::cout << "Pixels off by more than " << ChannelTolerance << " from " README_SCREENSHOT ": "
+            << off << ", any difference: " << CountDifferentPixels(shown, reference) << std::endl;
+  SaveShotIfFailed(shown, "starting-view-against-readme");
 }
 
 // The star field comes from a fixed seed and nothing else varies, so not a pixel may differ.

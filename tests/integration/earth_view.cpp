@@ -30,6 +30,19 @@ bool ShowsFrame(const TPicture &picture) {
   return CountBrighterThan(picture, {0, 0, picture.Width, picture.Height}, 20) >= 100;
 }
 
+double ShareOfBlocksApart(const TPicture &a, const TPicture &b, int block, double threshold) {
+  if (a.Width != b.Width || a.Height != b.Height)
+    return 1;
+  int blocks = 0, apart = 0;
+  for (int y = 0; y + block <= a.Height; y += block)
+    for (int x = 0; x + block <= a.Width; x += block) {
+      const TBox box{x, y, x + block, y + block};
+      ++blocks;
+      apart += std::abs(StatsOf(a, box).Brightness - StatsOf(b, box).Brightness) > threshold;
+    }
+  return blocks ? double(apart) / blocks : 1;
+}
+
 TEarthDemoRun::TEarthDemoRun(const std::string &program, TXServer &server,
                              const std::string &workDir)
     : TEarthDemoRun({program}, server, workDir, {}, 15s) {}

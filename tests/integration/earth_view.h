@@ -31,6 +31,13 @@ std::vector<TBox> CornerBoxes(const TPicture &picture);
 // Mean brightness of the corner boxes together.
 double FarBrightness(const TPicture &picture);
 
+// The share of block x block squares whose mean brightness differs by more than threshold between
+// two pictures of the same size (1 for pictures of different sizes). Small for two pictures of
+// about the same view, however single stars move between them; large for a view that is turned
+// far, moved, scaled or not drawn.
+double ShareOfBlocksApart(const TPicture &a, const TPicture &b, int block = 16,
+                          double threshold = 12);
+
 // The demo (program) started in workDir on server, with its first settled frame.
 struct TEarthDemoRun {
   TEarthDemoRun(const std::string &program, TXServer &server, const std::string &workDir);

@@ -3,6 +3,7 @@
 #include <IL/il.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -53,15 +54,38 @@ int CountBrighterThan(const TPicture &picture, const TBox &box, double threshold
 }
 
 int CountDifferentPixels(const TPicture &a, const TPicture &b) {
+  return CountPixelsOffBy(a, b, 0);
+}
+
+int CountPixelsOffBy(const TPicture &a, const TPicture &b, int tolerance) {
   if (a.Pixels.empty() || b.Pixels.empty() || a.Width != b.Width || a.Height != b.Height) {
     ADD_FAILURE() << "cannot compare a " << a.Width << "x" << a.Height << " picture with a "
                   << b.Width << "x" << b.Height << " one";
     return -1;
   }
+  const auto off = [tolerance](uint8_t x, uint8_t y) { return std::abs(x - y) > tolerance; };
   int count = 0;
-  for (size_t i = 0; i < a.Pixels.size(); ++i)
-    count += !(a.Pixels[i] == b.Pixels[i]);
+  for (size_t i = 0; i < a.Pixels.size(); ++i) {
+    const TRgb &p = a.Pixels[i], &q = b.Pixels[i];
+    count += off(p.R, q.R) || off(p.G, q.G) || off(p.B, q.B);
+  }
   return count;
+}
+
+TPicture LoadPicture(const std::string &path) {
+  InitImageLibraryOnce();
+  ILuint image = ilGenImage();
+  ilBindImage(image);
+  TPicture picture;
+  if (ilLoadImage(path.c_str()) && ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE)) {
+    picture.Width = ilGetInteger(IL_IMAGE_WIDTH);
+    picture.Height = ilGetInteger(IL_IMAGE_HEIGHT);
+    picture.Pixels.resize(size_t(picture.Width) * picture.Height);
+    ilCopyPixels(0, 0, 0, picture.Width, picture.Height, 1, IL_RGB, IL_UNSIGNED_BYTE,
+                 picture.Pixels.data());
+  }
+  ilDeleteImage(image);
+  return picture;
 }
 
 std::string SaveShot(const TPicture &picture, const std::string &name) {

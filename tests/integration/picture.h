@@ -46,6 +46,13 @@ int CountBrighterThan(const TPicture &picture, const TBox &box, double threshold
 // empty one (a screenshot that failed), fail the running test and give -1.
 int CountDifferentPixels(const TPicture &a, const TPicture &b);
 
+// Pixels of a in which some channel differs from b's by more than tolerance, under the same rules
+// as CountDifferentPixels.
+int CountPixelsOffBy(const TPicture &a, const TPicture &b, int tolerance);
+
+// The picture in the image file at path; an empty one when it cannot be read.
+TPicture LoadPicture(const std::string &path);
+
 // Saves picture as a PNG under the build tree's screenshot folder and returns its path.
 std::string SaveShot(const TPicture &picture, const std::string &name);
 

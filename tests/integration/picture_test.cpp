@@ -31,4 +31,34 @@ TEST(CountDifferentPixels, FailsTheTestForAnEmptyOrMismatchedPicture) {
   }
 }
 
+// A pixel counts once some channel is off by more than the tolerance, whichever channel it is.
+TEST(CountPixelsOffBy, CountsPixelsWithAChannelBeyondTheTolerance) {
+  TPicture changed = Filled(4, 3, {100, 100, 100});
+  changed.Pixels[0] = {103, 100, 100};
+  changed.Pixels[1] = {100, 97, 100};
+  changed.Pixels[2] = {100, 100, 104};
+  changed.Pixels[3] = {96, 104, 100};
+  changed.Pixels[4] = {102, 98, 103};
+  const TPicture grey = Filled(4, 3, {100, 100, 100});
+  EXPECT_EQ(CountPixelsOffBy(changed, grey, 3), 2);
+  EXPECT_EQ(CountPixelsOffBy(grey, changed, 3), 2);
+  EXPECT_EQ(CountPixelsOffBy(changed, grey, 2), 5);
+  EXPECT_EQ(CountPixelsOffBy(changed, grey, 4), 0);
+}
+
+// A saved picture loads back as it was, top row first.
+TEST(LoadPicture, ReadsASavedPictureBackTopRowFirst) {
+  TPicture picture = Filled(5, 2, {10, 20, 30});
+  picture.Pixels[1] = {255, 0, 0};
+  picture.Pixels[8] = {0, 0, 255};
+  const TPicture loaded = LoadPicture(SaveShot(picture, "picture-test-round-trip"));
+  EXPECT_EQ(loaded.Width, 5);
+  EXPECT_EQ(loaded.Height, 2);
+  EXPECT_EQ(CountDifferentPixels(loaded, picture), 0);
+}
+
+TEST(LoadPicture, GivesAnEmptyPictureForAFileThatIsNone) {
+  EXPECT_TRUE(LoadPicture("/nonexistent/picture.png").Pixels.empty());
+}
+
 } // namespace

@@ -92,6 +92,13 @@ bool TProcess::WaitForExit(std::chrono::milliseconds timeout) {
   return !Running();
 }
 
+bool TProcess::WaitForStdout(const std::string &text, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (Stdout() != text && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  return Stdout() == text;
+}
+
 std::string TProcess::Outcome() {
   if (Pid < 0)
     return "not started";

@@ -23,6 +23,8 @@ public:
   bool Running();
   // True once the process has ended within timeout; false while it still runs.
   bool WaitForExit(std::chrono::milliseconds timeout);
+  // True once the process's standard output is text within timeout, while it runs or after.
+  bool WaitForStdout(const std::string &text, std::chrono::milliseconds timeout);
   // How the process ended: "exit code N", "killed by signal N", or "still running".
   std::string Outcome();
   std::string Stdout() const;

@@ -142,6 +142,27 @@ TWindow TXServer::WaitForTopWindowOfClass(const std::string &instance,
       timeout);
 }
 
+TWindow TXServer::WaitForTopWindowTitled(const std::string &title,
+                                         std::chrono::milliseconds timeout) {
+  const Atom name = XInternAtom(Connection, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(Connection, "UTF8_STRING", False);
+  return WaitForTopWindowThat(
+      [&](TWindow window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long length = 0, left = 0;
+        unsigned char *text = nullptr;
+        if (XGetWindowProperty(Connection, window, name, 0, 1024, False, utf8, &type, &format,
+                               &length, &left, &text) != Success)
+          return false;
+        const bool titled =
+            text && format == 8 && std::string(reinterpret_cast<char *>(text), length) == title;
+        XFree(text);
+        return titled;
+      },
+      timeout);
+}
+
 TWindow TXServer::WaitForTopWindowThat(const std::function<bool(TWindow)> &accepts,
                                        std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -220,6 +241,46 @@ TShownProperty TXServer::ShownProperty(TWindow window, const std::string &name) 
       return shown;
   }
   return {};
+}
+
+TWindow TXServer::CreateWindow(const TPlacement &placement, unsigned long colour) {
+  const Window window =
+      XCreateSimpleWindow(Connection, DefaultRootWindow(Connection), placement.X, placement.Y,
+                          unsigned(placement.Width), unsigned(placement.Height), 0, colour, colour);
+  XMapWindow(Connection, window);
+  XSync(Connection, False);
+  return window;
+}
+
+void TXServer::ResizeWindow(TWindow window, int width, int height) {
+  XResizeWindow(Connection, window, unsigned(width), unsigned(height));
+  XSync(Connection, False);
+}
+
+void TXServer::DestroyWindow(TWindow window) {
+  XDestroyWindow(Connection, window);
+  XSync(Connection, False);
+}
+
+std::vector<TWindow> TXServer::ChildrenOf(TWindow window) {
+  std::vector<TWindow> found;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(Connection, window, &root, &parent, &children, &count)) {
+    found.assign(children, children + count);
+    XFree(children);
+  }
+  return found;
+}
+
+TPicture TXServer::Cut(const TPicture &picture, const TPlacement &placement) {
+  TPicture part;
+  part.Width = placement.Width;
+  part.Height = placement.Height;
+  for (int y = placement.Y; y < placement.Y + placement.Height; ++y)
+    for (int x = placement.X; x < placement.X + placement.Width; ++x)
+      part.Pixels.push_back(picture.At(x, y));
+  return part;
 }
 
 void TXServer::SendDeleteWindow(TWindow window) {

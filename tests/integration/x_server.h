@@ -59,6 +59,8 @@ public:
   // The same for the first one whose WM_CLASS has the instance name given, where other programs
   // map windows of their own too (Wine maps a 1x1 window of its own).
   TWindow WaitForTopWindowOfClass(const std::string &instance, std::chrono::milliseconds timeout);
+  // The same for the first one whose _NET_WM_NAME is title (UTF-8).
+  TWindow WaitForTopWindowTitled(const std::string &title, std::chrono::milliseconds timeout);
   TPlacement PlacementOf(TWindow window);
   // The whole screen, as the root window shows it.
   TPicture Screenshot();
@@ -67,6 +69,15 @@ public:
   TPicture SettledPicture(const std::function<bool(const TPicture &)> &ready,
                           std::chrono::milliseconds timeout = 15s);
   TShownProperty ShownProperty(TWindow window, const std::string &name);
+  // A window of the test's own, as a screen saver host makes one for its hack: a child of the
+  // root at placement, mapped, filled with colour (0xRRGGBB) wherever nothing covers it.
+  TWindow CreateWindow(const TPlacement &placement, unsigned long colour);
+  void ResizeWindow(TWindow window, int width, int height);
+  void DestroyWindow(TWindow window);
+  // The window's children, bottom first; empty when it has none or is gone.
+  std::vector<TWindow> ChildrenOf(TWindow window);
+  // The part of picture that placement covers.
+  static TPicture Cut(const TPicture &picture, const TPlacement &placement);
   // Asks the window to close, as a window manager's close button does.
   void SendDeleteWindow(TWindow window);
   // Runs xdotool with args on this display; true when it succeeded.

@@ -36,9 +36,10 @@ shoot late 'sleep 4' "exec '$program' \"\$@\""
 brightest=$(pngtopnm "$work/late/shot.png" | pamsumm -max -brief)
 [ "$brightest" -gt 0 ] || fail "a demo that starts 4 s late is pictured all black"
 
-shoot never 'echo $$ >pid' 'exec sleep 600'
+# The wait shortened: only its end is under test.
+SCREENSHOT_WAIT_S=2 shoot never 'echo $$ >pid' 'exec sleep 600'
 [ "$status" -eq 1 ] || fail "a demo that never draws: exit code $status"
-grep -q '^screenshot: the demo drew no frame within 30 s$' "$work/never/out" ||
+grep -q '^screenshot: the demo drew no frame within 2 s$' "$work/never/out" ||
   fail "a demo that never draws: $(cat "$work/never/out")"
 ! kill -0 "$(cat "$work/never/pid")" 2>/dev/null || fail "a demo that never draws is left running"
 [ ! -e "$work/never/shot.png" ] || fail "a demo that never draws leaves a picture"

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -105,6 +106,19 @@ TEST_F(TEarthSceneTest, ConstructionLoadsTheFiveImagesInOrderAndNothingElse) {
   for (size_t i = 0; i < 5; ++i)
     EXPECT_EQ(textures[i], SceneImages[i].Name) << SceneImages[i].Path;
   EXPECT_FALSE(scene.Running);
+}
+
+// The packaging ships the images that data/images.txt lists; the scene must load exactly these.
+TEST_F(TEarthSceneTest, TheSceneLoadsTheImagesThatThePackagingShipsInTheListsOrder) {
+  std::ifstream list(IMAGE_LIST);
+  ASSERT_TRUE(list) << IMAGE_LIST;
+  std::vector<std::string> listed;
+  for (std::string name; std::getline(list, name);)
+    listed.push_back(LoadCall(("data/" + name).c_str()));
+
+  TScene00 scene;
+
+  EXPECT_EQ(Text(OnlyCalls(GlRecorder::Calls(), "ilutGLLoadImage")), Text(listed));
 }
 
 TEST_F(TEarthSceneDeathTest, TheFirstImageThatFailsIsNamedOnStandardOutputAndEndsWithOne) {

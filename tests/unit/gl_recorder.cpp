@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <utility>
@@ -34,6 +35,10 @@ struct TSettings {
   GlRecorder::TPerspective Perspective = {0, 0, 0, 0};
   std::vector<std::unique_ptr<GLUquadric>> Quadrics;
   std::vector<std::string> Atoms;
+  int HostWidth = 640;
+  int HostHeight = 480;
+  int Clock = 0;
+  std::deque<XEvent> HostEvents;
 };
 
 // Namespace-scope, so that both live until after every exit handler that a test registers.
@@ -152,8 +157,10 @@ using TPlain = void (*)();
 using TSize = void (*)(int, int);
 
 std::string Name(TPlain callback) {
-  return CallbackName<TPlain>(
-      callback, {{DisplayProc, "DisplayProc"}, {IdleProc, "IdleProc"}, {CloseProc, "CloseProc"}});
+  return CallbackName<TPlain>(callback, {{DisplayProc, "DisplayProc"},
+                                         {IdleProc, "IdleProc"},
+                                         {SaverIdleProc, "SaverIdleProc"},
+                                         {CloseProc, "CloseProc"}});
 }
 
 std::string Name(TSize callback) {
@@ -216,6 +223,31 @@ std::vector<std::string> TakeCalls() {
 void SetWindowSize(int width, int height) {
   Settings.WindowWidth = width;
   Settings.WindowHeight = height;
+}
+
+void SetHostWindowSize(int width, int height) {
+  Settings.HostWidth = width;
+  Settings.HostHeight = height;
+}
+
+void SetClock(int milliseconds) {
+  Settings.Clock = milliseconds;
+}
+
+void QueueHostResize(unsigned long hostWindow, int width, int height) {
+  XEvent event{};
+  event.xconfigure.type = ConfigureNotify;
+  event.xconfigure.window = hostWindow;
+  event.xconfigure.width = width;
+  event.xconfigure.height = height;
+  Settings.HostEvents.push_back(event);
+}
+
+void QueueHostDestroyed(unsigned long hostWindow) {
+  XEvent event{};
+  event.xdestroywindow.type = DestroyNotify;
+  event.xdestroywindow.window = hostWindow;
+  Settings.HostEvents.push_back(event);
 }
 
 void SetMaxTextureSize(int size) {
@@ -473,7 +505,8 @@ int glutGet(GLenum query) {
   } Sizes[] = {{GLUT_WINDOW_WIDTH, "GLUT_WINDOW_WIDTH", Settings.WindowWidth},
                {GLUT_WINDOW_HEIGHT, "GLUT_WINDOW_HEIGHT", Settings.WindowHeight},
                {GLUT_SCREEN_WIDTH, "GLUT_SCREEN_WIDTH", Settings.WindowWidth},
-               {GLUT_SCREEN_HEIGHT, "GLUT_SCREEN_HEIGHT", Settings.WindowHeight}};
+               {GLUT_SCREEN_HEIGHT, "GLUT_SCREEN_HEIGHT", Settings.WindowHeight},
+               {GLUT_ELAPSED_TIME, "GLUT_ELAPSED_TIME", Settings.Clock}};
   for (const auto &size : Sizes)
     if (size.Query == query) {
       Add(std::string("glutGet(") + size.Name + ")");
@@ -543,16 +576,35 @@ GLuint ilutGLLoadImage(ILstring fileName) {
   return found->second;
 }
 
-// GLX and Xlib: a display that is never looked into and one window.
+// GLX and Xlib: a display that is never looked into and one window; a second display, that of the
+// saver's watch over its host window, whose events the test queues.
 
 namespace {
 
 Display *const FakeDisplay = reinterpret_cast<Display *>(&Settings);
+Display *const WatchDisplay = reinterpret_cast<Display *>(&Log);
 constexpr GLXDrawable FakeWindow = 0x2a;
+constexpr Window FakeRoot = 0x1;
 
 // Nothing for the driver's own window, and a mark for any other.
 std::string Where(Display *display, Window window) {
   return display == FakeDisplay && window == FakeWindow ? "" : "<elsewhere> ";
+}
+
+std::string DisplayName(Display *display) {
+  if (display == FakeDisplay)
+    return "display";
+  return display == WatchDisplay ? "watch" : "<unknown display>";
+}
+
+std::string WindowName(Window window) {
+  if (window == FakeWindow)
+    return "own";
+  if (window == FakeRoot)
+    return "root";
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "0x%lx", window);
+  return hex;
 }
 
 } // namespace
@@ -596,6 +648,10 @@ void XSetWMProperties(Display *display, Window window, XTextProperty *windowName
 }
 
 int XFlush(Display *display) {
+  if (display == WatchDisplay) {
+    Add("XFlush(watch)");
+    return 1;
+  }
   Add(display == FakeDisplay ? "XFlush()" : "XFlush(<elsewhere>)");
   return 1;
 }
@@ -608,4 +664,71 @@ int XSetWindowBackground(Display *display, Window window, unsigned long pixel) {
 int XClearWindow(Display *display, Window window) {
   Add("XClearWindow(" + Where(display, window) + ")");
   return 1;
+}
+
+XErrorHandler XSetErrorHandler(XErrorHandler) {
+  Add("XSetErrorHandler()");
+  return nullptr;
+}
+
+char *XDisplayString(Display *display) {
+  Add("XDisplayString(" + DisplayName(display) + ")");
+  static char name[] = ":0";
+  return name;
+}
+
+Display *XOpenDisplay(const char *name) {
+  Add("XOpenDisplay(" + Quoted(name) + ")");
+  return WatchDisplay;
+}
+
+Window XDefaultRootWindow(Display *display) {
+  Add("XDefaultRootWindow(" + DisplayName(display) + ")");
+  return FakeRoot;
+}
+
+int XSelectInput(Display *display, Window window, long mask) {
+  Add("XSelectInput(" + DisplayName(display) + ", " + WindowName(window) + ", " +
+      (mask == StructureNotifyMask ? "StructureNotifyMask" : std::to_string(mask)) + ")");
+  return 1;
+}
+
+Status XGetWindowAttributes(Display *display, Window window, XWindowAttributes *attributes) {
+  Add("XGetWindowAttributes(" + DisplayName(display) + ", " + WindowName(window) + ")");
+  attributes->width = Settings.HostWidth;
+  attributes->height = Settings.HostHeight;
+  return 1;
+}
+
+int XChangeWindowAttributes(Display *display, Window window, unsigned long mask,
+                            XSetWindowAttributes *attributes) {
+  Add("XChangeWindowAttributes(" + DisplayName(display) + ", " + WindowName(window) + ", " +
+      (mask == CWOverrideRedirect
+           ? "override_redirect " + std::to_string(attributes->override_redirect)
+           : std::to_string(mask)) +
+      ")");
+  return 1;
+}
+
+int XReparentWindow(Display *display, Window window, Window parent, int x, int y) {
+  Add("XReparentWindow(" + DisplayName(display) + ", " + WindowName(window) + ", " +
+      WindowName(parent) + ", " + std::to_string(x) + ", " + std::to_string(y) + ")");
+  return 1;
+}
+
+int XResizeWindow(Display *display, Window window, unsigned width, unsigned height) {
+  Add("XResizeWindow(" + DisplayName(display) + ", " + WindowName(window) + ", " +
+      std::to_string(width) + ", " + std::to_string(height) + ")");
+  return 1;
+}
+
+int XPending(Display *display) {
+  return display == WatchDisplay ? int(Settings.HostEvents.size()) : 0;
+}
+
+int XNextEvent(Display *display, XEvent *event) {
+  Add("XNextEvent(" + DisplayName(display) + ")");
+  *event = Settings.HostEvents.front();
+  Settings.HostEvents.pop_front();
+  return 0;
 }

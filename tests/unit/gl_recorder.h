@@ -25,6 +25,14 @@ std::vector<std::string> TakeCalls();
 // What glutGet(GLUT_WINDOW_WIDTH) and glutGet(GLUT_WINDOW_HEIGHT) report; the screen is reported
 // as large as the window.
 void SetWindowSize(int width, int height);
+// The size of the saver's host window as XGetWindowAttributes reports it (640 x 480 by default).
+void SetHostWindowSize(int width, int height);
+// What glutGet(GLUT_ELAPSED_TIME) reports, in milliseconds (0 by default).
+void SetClock(int milliseconds);
+// Events for the saver's watch over its host window, which XPending and XNextEvent hand out in
+// order: the host window resized, or destroyed.
+void QueueHostResize(unsigned long hostWindow, int width, int height);
+void QueueHostDestroyed(unsigned long hostWindow);
 // What glGetIntegerv(GL_MAX_TEXTURE_SIZE) reports.
 void SetMaxTextureSize(int size);
 // ilutGLLoadImage(path) returns name while a file at path can be opened for reading, and 0 when it

@@ -6,7 +6,6 @@
 
 #include <GL/freeglut.h>
 
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -60,12 +59,6 @@ void SetFields(const TFields &fields) {
   Scene->MouseY = fields.MouseY;
 }
 
-// How far (yaw, pitch), as plane coordinates, lies from the view (90, 0) that puts the sun straight
-// behind the Earth.
-double DistanceFromSunView(double yaw, double pitch) {
-  return std::hypot(yaw - 90, pitch);
-}
-
 struct TMotion {
   int X, Y;
 };
@@ -79,15 +72,17 @@ struct TViewCase {
 };
 
 // Fields as {Yaw, Pitch, SunDistance, Glare, MouseX, MouseY}. In a 1000-pixel side, 5 pixels turn
-// the view by 1 degree. A glare of 0.03 before the event tells "left unchanged" from "set to 0".
+// the view by 1 degree. SunDistance is how far (Yaw, Pitch), as plane coordinates, lies from the
+// view (90, 0) that puts the sun straight behind the Earth. A glare of 0.03 before the event tells
+// "left unchanged" from "set to 0".
 // clang-format off
 const TViewCase ViewCases[] = {
     {"FirstStepFromTheStartingView", 1000, 800,
      {-30, 15, 0, 0, 300, 200}, {{310, 200}},
-     {-28, 15, DistanceFromSunView(-28, 15), 0, 310, 200}},
+     {-28, 15, 118.94956914591998 /* sqrt(118^2 + 15^2) */, 0, 310, 200}},
     {"WidthScalesXAndHeightScalesY", 1000, 500,
      {0, 0, 0, 0, 100, 100}, {{150, 150}},
-     {10, 20, DistanceFromSunView(10, 20), 0, 150, 150}},
+     {10, 20, 82.46211251235322 /* sqrt(80^2 + 20^2) */, 0, 150, 150}},
     {"EachStepStartsFromTheLastPosition", 1000, 1000,
      {0, 0, 0, 0, 100, 100}, {{150, 100}, {200, 100}},
      {20, 0, 70, 0, 200, 100}},
@@ -96,10 +91,10 @@ const TViewCase ViewCases[] = {
      {-180, 0, 270, 0, 600, 500}},
     {"PitchPastMinus180JumpsToPlus180", 1000, 1000,
      {0, -175, 0, 0, 500, 500}, {{500, 450}},
-     {0, 180, DistanceFromSunView(0, 180), 0, 500, 450}},
+     {0, 180, 201.24611797498108 /* sqrt(90^2 + 180^2) */, 0, 500, 450}},
     {"ExactlyPlusMinus180StayAsTheyAre", 1000, 1000,
      {180, -180, 0, 0, 500, 500}, {{500, 500}},
-     {180, -180, DistanceFromSunView(180, -180), 0, 500, 500}},
+     {180, -180, 201.24611797498108 /* sqrt(90^2 + 180^2) */, 0, 500, 500}},
     {"AtDistance10TheGlareStays", 1000, 1000,
      {100, 0, 0, 0.03, 500, 500}, {{500, 500}},
      {100, 0, 10, 0.03, 500, 500}},
@@ -126,16 +121,16 @@ const TViewCase ViewCases[] = {
      {90, 31, 31, 0.1 - 14.0 / 150, 500, 510}},
     {"TheUpsideDownSunViewIsFarInPlaneCoordinates", 1000, 1000,
      {-90, 180, 0, 0.04, 500, 500}, {{500, 500}},
-     {-90, 180, DistanceFromSunView(-90, 180), 0.04, 500, 500}},
+     {-90, 180, 254.55844122715712 /* sqrt(180^2 + 180^2) */, 0.04, 500, 500}},
     {"AZeroPixelWideWindowTurnsOnlyThePitch", 0, 1000,
      {10, 20, 0, 0.03, 500, 500}, {{600, 650}},
-     {10, 50, DistanceFromSunView(10, 50), 0.03, 600, 650}},
+     {10, 50, 94.33981132056604 /* sqrt(80^2 + 50^2) */, 0.03, 600, 650}},
     {"AZeroPixelHighWindowTurnsOnlyTheYaw", 1000, 0,
      {10, 20, 0, 0.03, 500, 500}, {{600, 650}},
-     {30, 20, DistanceFromSunView(30, 20), 0.03, 600, 650}},
+     {30, 20, 63.245553203367585 /* sqrt(60^2 + 20^2) */, 0.03, 600, 650}},
     {"AZeroSizedWindowTurnsNothing", 0, 0,
      {10, 20, 0, 0.03, 500, 500}, {{600, 650}},
-     {10, 20, DistanceFromSunView(10, 20), 0.03, 600, 650}},
+     {10, 20, 82.46211251235322 /* sqrt(80^2 + 20^2) */, 0.03, 600, 650}},
 };
 // clang-format on
 

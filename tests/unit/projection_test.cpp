@@ -3,7 +3,11 @@
 
 #include "demo.h"
 
+#include <cmath>
+
 namespace {
+
+constexpr double Pi = 3.14159265358979323846;
 
 // The size the window reports is fetched from GLUT; in which order Set2D and Set3D fetch width and
 // height is not fixed, so these comparisons leave the glutGet calls out.
@@ -79,6 +83,26 @@ TEST_F(TProjectionTest, AWindowSideOfZeroIsTakenAsOnePixel) {
     Driver->Set3D(45);
     EXPECT_DOUBLE_EQ(GlRecorder::LastPerspective().Aspect, size.Aspect)
         << size.Width << " x " << size.Height;
+  }
+}
+
+// The field of view across the narrower side: vertical in a window at least as wide as tall, as
+// gluPerspective takes it, and horizontal in a window taller than wide, so that the Earth fits.
+TEST_F(TProjectionTest, ThePortraitWindowKeepsTheHorizontalFieldOfViewOfASquareOne) {
+  const struct {
+    int Width, Height;
+  } sizes[] = {{1600, 900}, {1000, 1000}, {390, 844}, {900, 1600}, {1, 1000}};
+  for (const auto &size : sizes) {
+    GlRecorder::SetWindowSize(size.Width, size.Height);
+    Driver->Set3D(45);
+    const GlRecorder::TPerspective perspective = GlRecorder::LastPerspective();
+    const double horizontal =
+        2 * std::atan(std::tan(perspective.FieldOfView / 2 * Pi / 180) * perspective.Aspect) * 180 /
+        Pi;
+    const double across = size.Width < size.Height ? horizontal : perspective.FieldOfView;
+    EXPECT_NEAR(across, 45, 1e-9) << size.Width << " x " << size.Height;
+    EXPECT_GE(perspective.FieldOfView, 45) << size.Width << " x " << size.Height;
+    EXPECT_LT(perspective.FieldOfView, 180) << size.Width << " x " << size.Height;
   }
 }
 

@@ -1,12 +1,14 @@
 'use strict';
 // What the web tests and the benchmark share: a static server for the web build's folder on
-// 127.0.0.1, with files left out or replaced per test, and headless Chromium drawing WebGL on
-// SwiftShader, driven through the DevTools protocol by puppeteer-core.
+// 127.0.0.1, with files left out or replaced per test, and the browsers, driven by puppeteer-core:
+// headless Chromium drawing WebGL on SwiftShader, through the DevTools protocol, and Firefox ESR
+// drawing WebGL on Mesa's llvmpipe, through WebDriver BiDi.
 const http = require('http');
 const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 const { PNG } = require('pngjs');
+const { startXServer } = require('./linux_demo');
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
@@ -36,35 +38,65 @@ function serve(folder, replaced = {}) {
   });
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve({
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise(done => server.close(done)),
+    // A browser may hold a connection open that it sent nothing on yet, which close() alone
+    // would wait for until the server's request timeout.
+    close: () => new Promise(done => {
+      server.close(done);
+      server.closeAllConnections();
+    }),
   })));
 }
 
 // Chromium's sandbox needs user namespaces, which a root process does not get; only then is it
 // turned off.
-async function launch(width, height) {
+function launchChromium(width, height, webgl) {
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--ignore-gpu-blocklist', `--window-size=${width},${height}`, '--hide-scrollbars',
     '--mute-audio', '--no-first-run', '--no-default-browser-check'];
   if (process.getuid && process.getuid() === 0)
     args.push('--no-sandbox');
+  if (!webgl)
+    args.push('--disable-webgl');
   return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', args,
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args,
     defaultViewport: { width, height },
   });
 }
 
+// Headless Firefox offers no WebGL: it runs on an X server of its own (Xvfb), which ends with it.
+async function launchFirefox(width, height, webgl) {
+  const server = await startXServer(width + 200, height + 200);
+  try {
+    const browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+      headless: false, env: { ...process.env, DISPLAY: server.display },
+      defaultViewport: { width, height }, extraPrefsFirefox: { 'webgl.disabled': !webgl },
+    });
+    browser.on('disconnected', () => server.stop());
+    return browser;
+  } catch (error) {
+    server.stop();
+    throw error;
+  }
+}
 
-// What the page may say in the console at any start: ILUT sets its default texture parameters
-// while no texture is bound (ilutGLInit, as ilutRenderer binds it to GL), which WebGL refuses,
-// once each for the wrap and filter parameters of GL_TEXTURE_2D; GL keeps working as before.
-const ExpectedWarnings = Array(4).fill('WebGL: INVALID_OPERATION: texParameter: no texture bound to target');
+// Starts browserName ('chromium', the default, or 'firefox') with tabs of width x height CSS
+// pixels; with webgl false, with WebGL turned off.
+function launch(width, height, browserName = 'chromium', { webgl = true } = {}) {
+  return (browserName === 'firefox' ? launchFirefox : launchChromium)(width, height, webgl);
+}
 
-// Counts the page's WebGL draws and frames, the first of each stamped with its time since the
-// navigation began, before the page's own script runs: frames are what the program draws, seen
-// from outside.
+// Counts the page's WebGL draws, finishes and frames, the first draw and frame stamped with its
+// time since the navigation began, before the page's own script runs: frames are what the program
+// draws, seen from outside.
 function countDraws() {
-  window.webTest = { draws: 0, firstDraw: null, frames: 0, firstFrame: null };
+  window.webTest = { draws: 0, firstDraw: null, frames: 0, firstFrame: null, finishes: 0 };
+  // A finish stalls the browser's GPU process for nothing where the browser presents the frame.
+  const finish = WebGLRenderingContext.prototype.finish;
+  WebGLRenderingContext.prototype.finish = function () {
+    ++window.webTest.finishes;
+    return finish.apply(this);
+  };
   for (const call of ['drawArrays', 'drawElements']) {
     const original = WebGLRenderingContext.prototype[call];
     WebGLRenderingContext.prototype[call] = function (...args) {
@@ -84,11 +116,12 @@ function countDraws() {
 }
 
 // Opens the page in a new tab and records what it says: console messages, uncaught errors. With
-// touch, the tab is a touch screen's; hold(request) may hold back a request until it resolves.
-async function openPage(browser, url, { touch = false, hold = null } = {}) {
+// touch, the tab is a touch screen's; with viewport, of that size and device pixel ratio
+// ({ width, height, deviceScaleFactor }); hold(request) may hold back a request until it resolves.
+async function openPage(browser, url, { touch = false, viewport = null, hold = null } = {}) {
   const page = await browser.newPage();
-  if (touch)
-    await page.setViewport({ ...page.viewport(), hasTouch: true });
+  if (touch || viewport)
+    await page.setViewport({ ...page.viewport(), ...viewport, hasTouch: touch });
   if (hold) {
     await page.setRequestInterception(true);
     page.on('request', async request => {
@@ -115,14 +148,15 @@ function exitCode(page) {
   return page.evaluate(() => document.body.dataset.exitCode);
 }
 
-// The picture the page shows, as { width, height, data } (RGBA), without the full-screen button.
-async function pageShot(page) {
-  const hidden = await page.addStyleTag({ content: '#full-screen { display: none; }' });
+// The picture the page shows, as { width, height, data } (RGBA), in device pixels, without the
+// full-screen button and the hint line, nor what the selector alsoHidden names.
+async function pageShot(page, alsoHidden = '') {
+  const hidden = await page.addStyleTag({ content: ['#full-screen', '#hint', alsoHidden]
+    .filter(Boolean).join(', ') + ' { display: none !important; }' });
   await new Promise(resolve => setTimeout(resolve, 200));
   const shot = PNG.sync.read(await page.screenshot({ type: 'png' }));
   await hidden.evaluate(style => style.remove());
   return shot;
 }
 
-module.exports = { serve, launch, openPage, waitForFramesOrExit, exitCode, pageShot,
-  ExpectedWarnings };
+module.exports = { serve, launch, openPage, waitForFramesOrExit, exitCode, pageShot };

@@ -27,11 +27,12 @@ constexpr auto WineStart = 60s;
 constexpr auto WineExit = 30s;
 const std::string UninstallKey =
     "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\earth-demo";
-const std::string InstallFolder = "C:\\Program Files\\earth-demo";
+const std::string InstallFolder = "C:\\Program Files\\Earth Demo";
 const std::string Shortcut =
     "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Earth Demo.lnk";
-// Besides what the zip holds: uninstall.exe, which waits for the uninstaller, and the uninstaller.
-const std::vector<std::string> Uninstallers{"uninstall.exe", "uninstall-core.exe"};
+// Besides what the zip holds: uninstall.exe, which waits for the uninstaller, the uninstaller, and
+// the list from which uninstall.exe removes the installation without it.
+const std::vector<std::string> Uninstallers{"uninstall.exe", "uninstall-core.exe", "uninstall.lst"};
 
 // A Windows command line as wine64 is to be given it: Wine joins its arguments with spaces and
 // quotes those that hold one, so the line split at its spaces outside quotes comes out as it was.
@@ -201,6 +202,12 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsWitho
     EXPECT_EQ(registry.find(name), std::string::npos) << "the registry still names " << name;
 }
 
+// A folder of the test's own for the older installer, removed with everything in it.
+struct TOlderFolder {
+  const std::string Path = MakeTemporaryDirectory("earth-older-");
+  ~TOlderFolder() { fs::remove_all(Path); }
+};
+
 // An older version's installer: this one's script with the same files and one the newer
 // version no longer ships, which its uninstaller removes.
 std::string MakeOlderInstaller(const std::string &folder) {
@@ -213,7 +220,8 @@ std::string MakeOlderInstaller(const std::string &folder) {
       << ReadFile(lists + "/removals.nsh");
   const std::string installer = folder + "/earth-demo-0.0.9-win64-setup.exe";
   const TToolResult made = RunTool(
-      {MAKENSIS, "-V1", "-NOCD", "-DVERSION=0.0.9", "-DOUTFILE=" + installer, "-DSIZE_KB=1",
+      {MAKENSIS, "-V1", "-NOCD", "-DVERSION=0.0.9", "-DOUTFILE=" + installer,
+       "-DCOPYRIGHT=Copyright (c) 2026",
        "-DICON=" WINDOWS_BUILD_DIR "/packaging/windows/earth-demo.ico",
        "-DLICENCE=" + lists + "/licence.txt", "-DUNINSTALL=" + lists + "/uninstall.exe",
        "-DFILES=" + folder + "/files.nsh", "-DREMOVALS=" + folder + "/removals.nsh", NSIS_SCRIPT},
@@ -222,10 +230,7 @@ std::string MakeOlderInstaller(const std::string &folder) {
 }
 
 TEST_F(WindowsInstaller, InstallingAgainUpgradesWhereTheInstalledVersionIs) {
-  struct TFolder {
-    const std::string Path = MakeTemporaryDirectory("earth-older-");
-    ~TFolder() { fs::remove_all(Path); }
-  } older;
+  TOlderFolder older;
   const std::string olderInstaller = MakeOlderInstaller(older.Path);
   ASSERT_FALSE(olderInstaller.empty()) << "makensis could not make the older installer";
   const std::string custom = "C:\\Games\\My Earth Demo";
@@ -253,6 +258,65 @@ TEST_F(WindowsInstaller, InstallingAgainUpgradesWhereTheInstalledVersionIs) {
 
   EXPECT_EQ(UninstallQuietly(), "exit code 0");
   EXPECT_FALSE(fs::exists(Wine.UnixPath(custom))) << custom << " stays";
+}
+
+// A file it cannot write fails the installation with exit code 3: a folder stands where
+// README.txt goes, which the files before it in the list are written before. What was written is
+// removed, and neither the Add/Remove entry nor the shortcut is made.
+TEST_F(WindowsInstaller, FailsWithThreeWhenAFileCannotBeWrittenAndLeavesNothingBehind) {
+  fs::create_directories(Wine.UnixPath(InstallFolder + "\\README.txt"));
+  const std::vector<std::string> before = Wine.DriveContents();
+
+  EXPECT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 3");
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 1") << "an Add/Remove entry was made";
+  EXPECT_FALSE(fs::exists(Wine.UnixPath(Shortcut))) << "a Start-menu shortcut was made";
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  const std::vector<std::string> after = Wine.DriveContents();
+  EXPECT_EQ(Missing(after, before), std::vector<std::string>()) << "left behind on drive C:";
+}
+
+// An older version does not replace a newer one silently: exit code 4 and nothing changed, unless
+// /ALLOWDOWNGRADE says so.
+TEST_F(WindowsInstaller, RefusesASilentDowngradeWithFourUnlessAllowed) {
+  TOlderFolder older;
+  const std::string olderInstaller = MakeOlderInstaller(older.Path);
+  ASSERT_FALSE(olderInstaller.empty()) << "makensis could not make the older installer";
+  ASSERT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 0");
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  const std::map<std::string, std::string> installed = FilesBelow(Wine.UnixPath(InstallFolder));
+
+  EXPECT_EQ(RunToEnd({olderInstaller, "/S"}), "exit code 4");
+  EXPECT_TRUE(FilesBelow(Wine.UnixPath(InstallFolder)) == installed)
+      << "the refused downgrade changed the installation";
+  EXPECT_EQ(RegistryValues(QueryUninstallKey().Stdout)["DisplayVersion"], VERSION);
+
+  EXPECT_EQ(RunToEnd({olderInstaller, "/S", "/ALLOWDOWNGRADE"}), "exit code 0");
+  EXPECT_EQ(RegistryValues(QueryUninstallKey().Stdout)["DisplayVersion"], "0.0.9");
+  EXPECT_TRUE(fs::exists(Wine.UnixPath(InstallFolder + "\\retired.dll")))
+      << "the allowed downgrade did not install the older version";
+}
+
+// A copy whose uninstaller was deleted is installed over, and uninstall.exe removes such a copy
+// without it: files, folder, Add/Remove entry and shortcut.
+TEST_F(WindowsInstaller, InstallsOverAndUninstallsACopyWhoseUninstallerIsMissing) {
+  const std::string core = Wine.UnixPath(InstallFolder + "\\uninstall-core.exe");
+  ASSERT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 0");
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  ASSERT_TRUE(fs::remove(core));
+
+  EXPECT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 0");
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  const TWorkDir package(PACKAGE_ZIP, PACKAGE_NAME);
+  ASSERT_FALSE(package.Path().empty()) << "cannot unpack " PACKAGE_ZIP;
+  EXPECT_TRUE(InstalledFiles(InstallFolder) == FilesBelow(package.Path()))
+      << "the installation folder does not hold what the zip holds";
+
+  ASSERT_TRUE(fs::remove(core));
+  EXPECT_EQ(UninstallQuietly(), "exit code 0");
+  EXPECT_FALSE(fs::exists(Wine.UnixPath(InstallFolder))) << "the installation folder stays";
+  EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 1") << "the key " << UninstallKey << " stays";
+  EXPECT_FALSE(fs::exists(Wine.UnixPath(Shortcut))) << "the Start-menu shortcut stays";
 }
 
 TEST_F(WindowsInstaller, UninstallingWhileTheDemoRunsRemovesNothingAndFailsThenAllOnceItEnds) {

@@ -183,6 +183,73 @@ TEST_F(WindowsProgram, EndsWithOneAndTheErrorLineForEachUnusableImage) {
   }
 }
 
+// As Explorer starts a console program on a double-click: Wine's start hands the program to the
+// shell (ShellExecuteEx) with a console of its own, which no other process shares, as cmd's start
+// does on Windows; /wait waits for the program and ends with its exit code.
+std::vector<std::string> DoubleClick() {
+  return {"start", "/wait", "earth-demo.exe"};
+}
+
+// Whether Wine's console window, which shows while the program has a console, is gone or goes
+// within timeout.
+bool NoConsoleWindowWithin(TXServer &server, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (server.WaitForTopWindowOfClass("conhost.exe", 0ms) != 0) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// The environment with Wine's trace of the message boxes it shows, which names each box's text.
+std::vector<std::string> TracingMessageBoxes(std::vector<std::string> environment) {
+  for (std::string &entry : environment)
+    if (entry.compare(0, 10, "WINEDEBUG=") == 0)
+      entry = "WINEDEBUG=-all,trace+msgbox";
+  return environment;
+}
+
+// Double-clicked, the program hides the console made for it: only the demo's window is seen. An
+// image error, which nobody would read in that console, shows in a message box with the
+// program's title until the user closes it; the program then ends with 1. From cmd, whose console
+// the user reads, the error line goes to standard output, with no box to wait for.
+TEST_F(WindowsProgram, DoubleClickedShowsNoConsoleAndTheErrorLineInAMessageBox) {
+  {
+    TEarthDemoRun demo(Wine.Command(DoubleClick()), Server, Package.Path(), Wine.Environment(),
+                       WineStart);
+    ASSERT_TRUE(ShowsFrame(demo.FirstFrame)) << "the demo: " << demo.Demo.Outcome();
+    EXPECT_TRUE(NoConsoleWindowWithin(Server, WineExit))
+        << "a console window stands beside the demo";
+    ASSERT_TRUE(Server.Xdotool({"key", "Escape"}));
+    EXPECT_TRUE(demo.Demo.WaitForExit(WineExit)) << "Esc did not end the demo";
+    EXPECT_EQ(demo.Demo.Outcome(), "exit code 0");
+  }
+
+  TWorkDir dir(PACKAGE_ZIP, PACKAGE_NAME);
+  const std::string text = "not an image\n";
+  dir.Write("earth.jpg", std::vector<uint8_t>(text.begin(), text.end()));
+  TProcess doubleClicked(Wine.Command(DoubleClick()), dir.Path(), Server.Name(),
+                         TracingMessageBoxes(Wine.Environment()));
+  const TWindow box = Server.WaitForTopWindowTitled(ProgramTitle, WineStart);
+  ASSERT_NE(box, 0u) << "no message box titled " << ProgramTitle
+                     << "; the program: " << doubleClicked.Outcome();
+  EXPECT_TRUE(doubleClicked.Running()) << "the program did not wait for the box to be closed";
+  ASSERT_TRUE(Server.Xdotool({"key", "--window", WindowId(box), "Return"}));
+  EXPECT_TRUE(doubleClicked.WaitForExit(WineExit)) << "closing the box did not end the program";
+  EXPECT_EQ(doubleClicked.Outcome(), "exit code 1");
+  EXPECT_NE(
+      doubleClicked.Stderr().find("MSGBOX_OnInit L\"Error loading image: data\\\\earth.jpg\""),
+      std::string::npos)
+      << "the box does not show the error line; Wine's trace: " << doubleClicked.Stderr();
+
+  TProcess fromCmd(Wine.Command({"cmd", "/c", "earth-demo.exe"}), dir.Path(), Server.Name(),
+                   Wine.Environment());
+  EXPECT_TRUE(fromCmd.WaitForExit(WineStart)) << "the program did not end from cmd";
+  EXPECT_EQ(fromCmd.Outcome(), "exit code 1");
+  EXPECT_EQ(fromCmd.Stdout(), WindowsErrorLineFor("earth.jpg"));
+}
+
 // What the zip must hold besides the program: its images, its licence, a README, and for each DLL
 // the licence of the library it belongs to, named in licenses\README.txt with its source.
 TEST(WindowsPackage, HoldsTheImagesTheReadmeAndALicenceForEachDll) {

@@ -1,15 +1,5 @@
 #pragma once
 
-// The web build's GLUT is Emscripten's, whose header is GL/glut.h. Of what freeglut adds the
-// driver calls glutCloseFunc alone, which the web platform file defines, with glutFullScreen.
+// The web build's GLUT is Emscripten's, whose header is GL/glut.h; the program calls nothing of
+// what freeglut adds.
 #include <GL/glut.h>
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-void glutCloseFunc(void (*callback)(void));
-
-#ifdef __cplusplus
-}
-#endif

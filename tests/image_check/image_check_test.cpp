@@ -112,10 +112,6 @@ std::string PalettePng(unsigned width, const std::string &indices, unsigned entr
          PngChunk("IEND", "");
 }
 
-std::string JpegSegment(uint8_t marker, const std::string &data) {
-  return std::string{char(0xff), char(marker)} + Be16(unsigned(data.size() + 2)) + data;
-}
-
 // A JPEG of zero coefficients, by default three components: sequential for SOF0 and SOF9 (one scan
 // of all components, or with `ScanPerComponent` a scan of each), progressive for SOF2 and SOF10
 // with `Scans` scans (a DC scan of all components, then AC scans of one component each), or a DC
