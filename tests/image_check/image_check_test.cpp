@@ -907,8 +907,9 @@ TEST_F(Budget, ChargesTheDataOfEachChunkBeforeTheImageData) {
     double NsPerByte, HeldPerByte;
   };
   for (const TFigure figure :
-       {TFigure{"sPLT", 5, 4.3}, TFigure{"tEXt", 2.7, 2}, TFigure{"zTXt", 1.7, 1},
-        TFigure{"iTXt", 2.7, 2}, TFigure{"eXIf", 31, 2}, TFigure{"prIV", 0.9, 1}}) {
+       {TFigure{"sPLT", 7.4, 4.3}, TFigure{"tEXt", 3.1, 1}, TFigure{"zTXt", 3.7, 1},
+        TFigure{"pCAL", 3.1, 1}, TFigure{"iTXt", 6, 1}, TFigure{"eXIf", 42, 1.9},
+        TFigure{"prIV", 4.2, 0}}) {
     auto cost = [&](uint32_t length) {
       const std::string path = MakeFixture(WithZeroChunk(figure.Type, length, true), Dir);
       TImageCost c;
