@@ -22,11 +22,12 @@ constexpr uint64_t NsPerHuffmanByte = 16;     // Huffman-coded JPEG data
 constexpr uint64_t NsPerChunk = 150;          // a PNG chunk after the first IDAT
 // Before the image data libpng hands each chunk to its handler, in DevIL and in the check.
 constexpr uint64_t NsPerChunkBeforeImage = 500;
-constexpr uint64_t NsPerByteBeforeImage = 4;       // read and summed into the CRC, twice
+constexpr uint64_t NsPerByteBeforeImage = 8;       // read and summed into the CRC, twice
 constexpr uint64_t NsPerSuggestedPaletteByte = 10; // sPLT entries parsed and copied
 constexpr uint64_t NsPerExifByte = 50;             // eXIf read through DevIL a byte at a time
-// What libpng holds of ancillary chunk data before the image data, a byte of it: its read buffer
-// and the copy it keeps, which lasts the whole load; sPLT entries grow into a larger array.
+// What libpng holds of ancillary chunk data before the image data, a byte of it, until the load
+// ends: a text once, an eXIf twice (the bytes it read one by one and its copy), sPLT entries 4.3
+// times over (they grow into a larger array).
 constexpr uint64_t HeldBytesPerAncillaryByte = 2;
 constexpr uint64_t HeldBytesPerSuggestedPaletteByte = 5;
 constexpr uint64_t NsPerPacket = 30;      // a run-length TGA packet

@@ -28,7 +28,7 @@ struct TJpegHeader {
   // libjpeg keeps the whole image's coefficients when the file may take several scans: when it is
   // progressive, or its first scan leaves a component out, however many scans follow.
   bool BuffersCoefficients = false;
-  bool Arithmetic = false; // arithmetic-coded, which costs by the coded data
+  bool Arithmetic = false; // arithmetic-coded, dearer a coded byte than Huffman-coded
   std::vector<TJpegComponent> Blocks;
   uint64_t FirstScanBlocks = 0;
   uint64_t FirstScanData = 0; // the offset of the first scan's entropy-coded data

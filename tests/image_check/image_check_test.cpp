@@ -897,17 +897,19 @@ TEST_F(Budget, ChargesEveryChunkBeforeTheImageData) {
 }
 
 // What DevIL's libpng spent on the data of an ancillary chunk before the image data, a byte of it,
-// measured with chunks of 100 MB: sPLT 5-11 ns and 4.3 bytes held, text 2.7 ns and 2 bytes, eXIf
-// (read a byte at a time) 31-43 ns and 2 bytes, a private chunk 0.9 ns and 1 byte. The model
-// charges at least that for a chunk at the limit, over an empty one.
+// measured with chunks of 100 MB on a busy machine: sPLT 7.4 ns and 4.3 bytes held, tEXt, zTXt
+// and pCAL 3-4 ns and 1 byte, iTXt 6 ns and 1 byte, eXIf (read a byte at a time) 42 ns and 1.9
+// bytes, a private chunk 4 ns and nothing held. The model charges at least that for a chunk at
+// the limit, over an empty one.
 TEST_F(Budget, ChargesTheDataOfEachChunkBeforeTheImageData) {
   struct TFigure {
     const char *Type;
     double NsPerByte, HeldPerByte;
   };
   for (const TFigure figure :
-       {TFigure{"sPLT", 5, 4.3}, TFigure{"tEXt", 2.7, 2}, TFigure{"zTXt", 1.7, 1},
-        TFigure{"iTXt", 2.7, 2}, TFigure{"eXIf", 31, 2}, TFigure{"prIV", 0.9, 1}}) {
+       {TFigure{"sPLT", 7.4, 4.3}, TFigure{"tEXt", 3.1, 1}, TFigure{"zTXt", 3.7, 1},
+        TFigure{"pCAL", 3.1, 1}, TFigure{"iTXt", 6, 1}, TFigure{"eXIf", 42, 1.9},
+        TFigure{"prIV", 4.2, 0}}) {
     auto cost = [&](uint32_t length) {
       const std::string path = MakeFixture(WithZeroChunk(figure.Type, length, true), Dir);
       TImageCost c;

@@ -549,12 +549,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Held five times over (one sPLT of 420 MB took 1.8 GiB): 1.4 GB.
         TBadImageCase{"PngWithSuggestedPalettesPastThePeak", "atmosphere.png",
                       WriteSparse([] { return PngWithZeroChunks("sPLT", 35); })},
-        // Held twice: 1.36 GB.
+        // Charged twice, as an eXIf is held (a text once): 1.36 GB.
         TBadImageCase{"PngWithTextsPastThePeak", "atmosphere.png",
                       WriteSparse([] { return PngWithZeroChunks("tEXt", 85); })},
-        // Read a byte at a time, 31-43 ns a byte: 168 MB, over 9 s at the model's 54 ns.
+        // Read a byte at a time, 31-43 ns a byte: 160 MB, over 9 s at the model's 58 ns.
         TBadImageCase{"PngWithExifsPastTheTime", "atmosphere.png",
-                      WriteSparse([] { return PngWithZeroChunks("eXIf", 21); })},
+                      WriteSparse([] { return PngWithZeroChunks("eXIf", 20); })},
         TBadImageCase{"PngWithTooManyChunksBeforeItsImageData", "atmosphere.png",
                       WriteBytes(PngWithTooManyChunks)},
         // About 11 ns a coded byte measured, 16 charged: over 9 s.
