@@ -35,6 +35,8 @@ RequestExecutionLevel admin
 ; than being skipped.
 AllowSkipFiles off
 ShowInstDetails show
+; Drawn at the display's resolution, not scaled up blurred above 100 %.
+ManifestDPIAware true
 ShowUninstDetails show
 
 VIProductVersion "${VERSION}.0"
