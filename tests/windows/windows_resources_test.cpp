@@ -211,4 +211,14 @@ TEST_F(WindowsResources, UninstallerAndInstallerTellWhatTheyAre) {
       << "the installer is not DPI-aware";
 }
 
+// Installing and uninstalling for the current user alone needs no administrator: the setup and
+// uninstall.exe ask for elevation only when the account is an administrator's.
+TEST_F(WindowsResources, InstallerAndUninstallerRequireNoAdministrator) {
+  for (const std::string module : {INSTALLER, WINDOWS_BUILD_DIR "/installer-lists/uninstall.exe"}) {
+    const std::string manifest = RawResource(module, "24", "1");
+    EXPECT_NE(manifest.find("level=\"highestAvailable\""), std::string::npos)
+        << module << ": " << manifest;
+  }
+}
+
 } // namespace
