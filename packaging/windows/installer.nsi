@@ -10,12 +10,32 @@ Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\earth-demo"
+
+; For every user (administrators only: Program Files, HKLM, the shared Start menu) or for the
+; current user alone (no administrator: the user's own programs folder, HKCU, the user's Start
+; menu), chosen on a page of its own or by /AllUsers and /CurrentUser. The default is every user
+; for an administrator, and the mode of an installed version; the setup and the uninstaller ask
+; for elevation only when the account is an administrator's. SHCTX, $SMPROGRAMS and $INSTDIR
+; follow the mode.
+!define MULTIUSER_EXECUTIONLEVEL Highest
+!define MULTIUSER_MUI
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_USE_PROGRAMFILES64
+!define MULTIUSER_INSTALLMODE_INSTDIR "Earth Demo"
+; Where an installed version is: a new one goes there, in its place.
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallLocation"
+!define MULTIUSER_INSTALLMODE_FUNCTION SetMode
+!define MULTIUSER_INSTALLMODE_UNFUNCTION un.SetMode
+!include MultiUser.nsh
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include WordFunc.nsh
 
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\earth-demo"
 !define SHORTCUT "$SMPROGRAMS\Earth Demo.lnk"
 !define PROGRAM "$INSTDIR\earth-demo.exe"
 !define IN_USE "Earth Demo is running, or one of its files is in use"
@@ -27,14 +47,12 @@ SetCompressor /SOLID lzma
 Name "Earth Demo ${VERSION}"
 OutFile "${OUTFILE}"
 BrandingText "Earth Demo ${VERSION}"
-InstallDir "$PROGRAMFILES64\Earth Demo"
-; Where an installed version is: a new one goes there, in its place.
-InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
-RequestExecutionLevel admin
 ; A file that cannot be written fails the installation (Retry or Cancel; silently: Cancel), rather
 ; than being skipped.
 AllowSkipFiles off
 ShowInstDetails show
+; Drawn at the display's resolution, not scaled up blurred above 100 %.
+ManifestDPIAware true
 ShowUninstDetails show
 
 VIProductVersion "${VERSION}.0"
@@ -55,6 +73,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Earth Demo is free software under the MIT licence. The \
   libraries it uses come with their own licences, which it installs in its licenses folder."
 !insertmacro MUI_PAGE_LICENSE "${LICENCE}"
+!insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
@@ -68,18 +87,40 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 !insertmacro MUI_LANGUAGE "English"
 
 Var Writing
+; The entry's root as uninstall.lst names it: HKLM or HKCU.
+Var EntryRoot
 
-; A 64-bit program installed for every user: the 64-bit registry, the shared Start menu.
+; A 64-bit program: the 64-bit registry.
 Function .onInit
   SetRegView 64
-  SetShellVarContext all
+  ; /D= has set $INSTDIR by now, which MultiUser.nsh replaces with its mode's default folder.
+  StrCpy $R0 $INSTDIR
+  !insertmacro MULTIUSER_INIT
+  ${If} $R0 != ""
+    StrCpy $INSTDIR $R0
+  ${EndIf}
   Call RefuseDowngrade
+FunctionEnd
+
+; Called by MultiUser.nsh whenever the mode is set.
+!macro SetMode
+  ${If} $MultiUser.InstallMode == AllUsers
+    StrCpy $EntryRoot HKLM
+  ${Else}
+    StrCpy $EntryRoot HKCU
+  ${EndIf}
+!macroend
+Function SetMode
+  !insertmacro SetMode
+FunctionEnd
+Function un.SetMode
+  !insertmacro SetMode
 FunctionEnd
 
 ; An older version over a newer one only when the user says so: interactively a question, silently
 ; only with /ALLOWDOWNGRADE; otherwise nothing changes and the exit code is 4.
 Function RefuseDowngrade
-  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "DisplayVersion"
   ${If} $0 == ""
     Return
   ${EndIf}
@@ -102,13 +143,13 @@ FunctionEnd
 
 Function un.onInit
   SetRegView 64
-  SetShellVarContext all
+  !insertmacro MULTIUSER_UNINIT
 FunctionEnd
 
-; The program finds data\ in its working folder, which Exec takes from the output folder.
+; The demo runs as the user, never with the installer's elevation: Explorer, the user's own shell,
+; opens its shortcut, whose working folder is the installation folder, where data\ is.
 Function RunDemo
-  SetOutPath "$INSTDIR"
-  Exec '"${PROGRAM}"'
+  Exec '"$WINDIR\explorer.exe" "${SHORTCUT}"'
 FunctionEnd
 
 ; Removes an installed version with its own uninstaller, wherever it is, so that one copy and one
@@ -117,7 +158,7 @@ FunctionEnd
 ; installation ends with exit code 2. A copy that lacks its uninstaller loses the files this
 ; version installs, and the new version goes over it.
 Function RemoveInstalledVersion
-  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 == ""
     Return
   ${EndIf}
@@ -177,18 +218,18 @@ Section "Earth Demo"
   ${EndIf}
   CreateShortcut "${SHORTCUT}" "${PROGRAM}" "" "${PROGRAM}" 0
 
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Earth Demo"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "The earth-demo developers"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "${PROGRAM}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Earth Demo"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "The earth-demo developers"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "${PROGRAM}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   ; Every file in the folder, the uninstallers included, in KB.
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
 ; The installed files and folders, removed from $INSTDIR: what a failed installation wrote, and
@@ -219,7 +260,7 @@ FunctionEnd
 !macroend
 Function WriteRemovalList
   FileOpen $9 "$INSTDIR\uninstall.lst" w
-  FileWriteUTF16LE /BOM $9 "key HKLM\${UNINSTALL_KEY}$\r$\n"
+  FileWriteUTF16LE /BOM $9 "key $EntryRoot\${UNINSTALL_KEY}$\r$\n"
   FileWriteUTF16LE $9 "shortcut ${SHORTCUT}$\r$\n"
   !include "${REMOVALS}"
   FileClose $9
@@ -232,7 +273,7 @@ Function .onInstFailed
   ${If} $Writing == 1
     Call RemoveInstalledFiles
     Delete "${SHORTCUT}"
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
     SetErrorLevel ${EXIT_NOT_WRITTEN}
   ${EndIf}
 FunctionEnd
@@ -299,5 +340,5 @@ Section "Uninstall"
     ; Only when empty: files the user put there stay, and so does the folder.
     RMDir "$INSTDIR"
   ${EndIf}
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 SectionEnd

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -122,14 +123,15 @@ protected:
     return program.Outcome();
   }
 
-  TToolResult QueryUninstallKey() {
-    return RunTool(Wine.Command({"reg", "query", UninstallKey}), Server.Name(), Wine.Environment(),
+  TToolResult QueryUninstallKey(const std::string &key = UninstallKey) {
+    return RunTool(Wine.Command({"reg", "query", key}), Server.Name(), Wine.Environment(),
                    WineStart);
   }
 
   // Runs the Add/Remove entry's QuietUninstallString, as a deployment script does; its outcome.
-  std::string UninstallQuietly() {
-    const std::string command = RegistryValues(QueryUninstallKey().Stdout)["QuietUninstallString"];
+  std::string UninstallQuietly(const std::string &key = UninstallKey) {
+    const std::string command =
+        RegistryValues(QueryUninstallKey(key).Stdout)["QuietUninstallString"];
     if (command.empty())
       return "no QuietUninstallString";
     return RunToEnd(CommandWords(command));
@@ -197,6 +199,56 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsWitho
   const std::vector<std::string> after = Wine.DriveContents();
   EXPECT_EQ(Missing(after, before), std::vector<std::string>()) << "left behind on drive C:";
   EXPECT_EQ(Missing(before, after), std::vector<std::string>()) << "taken away from drive C:";
+  const std::string registry = Wine.SavedRegistry();
+  for (const char *name : {"earth-demo", "Earth Demo"})
+    EXPECT_EQ(registry.find(name), std::string::npos) << "the registry still names " << name;
+}
+
+// For the current user alone, with /CurrentUser: the user's own programs folder, the entry in
+// HKCU and the user's Start menu, none of which needs an administrator (the resources test reads
+// the manifest, which asks for elevation of an administrator's account only); nothing in HKLM.
+// The entry's uninstaller takes it all away.
+TEST_F(WindowsInstaller, InstallsForTheCurrentUserAloneAndLeavesNothingInHklm) {
+  const std::string userKey = "HKCU" + UninstallKey.substr(4);
+  const std::vector<std::string> before = Wine.DriveContents();
+
+  ASSERT_EQ(RunToEnd({INSTALLER, "/S", "/CurrentUser"}), "exit code 0");
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  const TToolResult key = QueryUninstallKey(userKey);
+  ASSERT_EQ(key.Outcome, "exit code 0") << "no key " << userKey;
+  std::map<std::string, std::string> values = RegistryValues(key.Stdout);
+  const std::string folder = values["InstallLocation"];
+  const size_t profile = folder.find("\\AppData\\Local\\Programs\\Earth Demo");
+  ASSERT_NE(profile, std::string::npos) << "not in the user's programs folder: " << folder;
+  EXPECT_EQ(values["DisplayVersion"], VERSION);
+  const TWorkDir package(PACKAGE_ZIP, PACKAGE_NAME);
+  ASSERT_FALSE(package.Path().empty()) << "cannot unpack " PACKAGE_ZIP;
+  EXPECT_TRUE(InstalledFiles(folder) == FilesBelow(package.Path()))
+      << folder << " does not hold what the zip holds";
+  const std::string shortcut =
+      folder.substr(0, profile) +
+      "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Earth Demo.lnk";
+  EXPECT_EQ(ReadShellLink(ReadFile(Wine.UnixPath(shortcut))).Target, folder + "\\earth-demo.exe")
+      << "no shortcut in the user's Start menu";
+  EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 1") << "an entry in HKLM";
+  EXPECT_FALSE(fs::exists(Wine.UnixPath(InstallFolder))) << "files in " << InstallFolder;
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  const std::string machine = ReadFile(Wine.Path() + "/system.reg");
+  for (const char *name : {"earth-demo", "Earth Demo"})
+    EXPECT_EQ(machine.find(name), std::string::npos) << "HKLM names " << name;
+
+  EXPECT_EQ(UninstallQuietly(userKey), "exit code 0");
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  EXPECT_EQ(QueryUninstallKey(userKey).Outcome, "exit code 1") << "the key " << userKey << " stays";
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  // The user's programs folder, a folder of the system's own that the installation made, stays.
+  std::vector<std::string> after = Wine.DriveContents();
+  const std::regex programs("users/[^/]+/AppData/Local/Programs");
+  after.erase(
+      std::remove_if(after.begin(), after.end(),
+                     [&](const std::string &path) { return std::regex_match(path, programs); }),
+      after.end());
+  EXPECT_EQ(Missing(after, before), std::vector<std::string>()) << "left behind on drive C:";
   const std::string registry = Wine.SavedRegistry();
   for (const char *name : {"earth-demo", "Earth Demo"})
     EXPECT_EQ(registry.find(name), std::string::npos) << "the registry still names " << name;
@@ -372,7 +424,8 @@ TEST_F(WindowsInstaller, InstallsPageByPageAndRunsTheDemoFromItsLastPage) {
   const std::vector<size_t> picture = WizardPicture(welcome);
   ASSERT_GT(picture.size(), 10000u) << "no welcome page";
   TPicture page = welcome;
-  for (const char *next : {"licence page", "folder page"}) {
+  for (const char *next :
+       {"licence page", "page for every user or the current one", "folder page"}) {
     ASSERT_TRUE(Server.Xdotool({"key", "Return"}));
     page = Server.SettledPicture([&](const TPicture &shown) { return !(shown == page); });
     EXPECT_FALSE(ShowsWizardPicture(page, welcome, picture)) << "no " << next;

@@ -282,6 +282,40 @@ TEST(WindowsPackage, HoldsTheImagesTheReadmeAndALicenceForEachDll) {
   EXPECT_NE(licences.find("LGPL"), std::string::npos) << "DevIL's licence is not named";
 }
 
+// The paths that text names, such as data\earth.jpg or licenses\README.txt: words with a slash or
+// backslash in them and a dot or a closing separator (not "and/or"), that are not addresses,
+// without the punctuation around them.
+std::vector<std::string> NamedPaths(const std::string &text) {
+  std::vector<std::string> paths;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    word.erase(0, word.find_first_not_of("(\"'"));
+    word.erase(word.find_last_not_of(").,;:\"'") + 1);
+    const bool file =
+        word.find('.') != std::string::npos || word.back() == '/' || word.back() == '\\';
+    if (word.find_first_of("/\\") != std::string::npos && file &&
+        word.find("://") == std::string::npos)
+      paths.push_back(word);
+  }
+  return paths;
+}
+
+// The licence texts, which the installer's licence page shows too, name only files the download
+// holds.
+TEST(WindowsPackage, LicenceTextsNameOnlyFilesTheDownloadHolds) {
+  const TWorkDir package(PACKAGE_ZIP, PACKAGE_NAME);
+  ASSERT_FALSE(package.Path().empty()) << "cannot unpack " PACKAGE_ZIP;
+  for (const char *text : {"LICENSE.txt", "licenses/README.txt"}) {
+    const std::vector<std::string> paths = NamedPaths(ReadFile(package.Path() + "/" + text));
+    EXPECT_FALSE(paths.empty()) << text << " names no file";
+    for (std::string path : paths) {
+      std::replace(path.begin(), path.end(), '\\', '/');
+      EXPECT_TRUE(std::filesystem::exists(package.Path() + "/" + path))
+          << text << " names " << path << ", which the download does not hold";
+    }
+  }
+}
+
 // Whether text is UTF-8: each lead byte followed by as many continuation bytes as it announces.
 bool IsUtf8(const std::string &text) {
   for (size_t at = 0; at < text.size();) {
