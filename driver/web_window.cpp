@@ -4,6 +4,7 @@
 #include <emscripten.h>
 #include <gl4esinit.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -89,4 +90,8 @@ void EmbedInHostWindow(unsigned long) {}
 
 bool HostEndedSaver() {
   return false;
+}
+
+void ShowNothingToSet(unsigned long) {
+  std::printf("%s\n", NothingToSet);
 }
