@@ -1,5 +1,6 @@
 #include "demo.h"
 
+#include "saver_input.h"
 #include "shutdown.h"
 #include "window_system.h"
 
@@ -80,6 +81,8 @@ TDemo::TDemo(int &argc, char **argv, const TSaverOptions &saver) {
   ilutRenderer(ILUT_OPENGL);
   ilutEnable(ILUT_OPENGL_CONV);
   glutKeyboardFunc(KeyboardProc);
+  if (saver.EndsOnInput)
+    WatchSaverInput();
   glutDisplayFunc(DisplayProc);
   glutIdleFunc(saver.Saver ? SaverIdleProc : IdleProc);
   glutTimerFunc(FpsIntervalMs, FpsTimerProc, -1);

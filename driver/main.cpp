@@ -2,6 +2,7 @@
 #include "program_title.h"
 #include "saver_options.h"
 #include "shutdown.h"
+#include "window_system.h"
 
 #include "scene00.h"
 
@@ -12,6 +13,10 @@ int main(int argc, char **argv) {
   if (!saver.Error.empty()) {
     std::printf("%s\n", saver.Error.c_str());
     Shutdown(1);
+  }
+  if (saver.Settings) {
+    ShowNothingToSet(saver.SettingsOwner);
+    Shutdown(0);
   }
   StartModule([&] { StartDriver(argc, argv, saver); }, StopDriver);
   StartModule(StartEarthScene, StopEarthScene);

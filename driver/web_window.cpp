@@ -4,6 +4,7 @@
 #include <emscripten.h>
 #include <gl4esinit.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -169,4 +170,8 @@ void EmbedInHostWindow(unsigned long) {}
 
 bool HostEndedSaver() {
   return false;
+}
+
+void ShowNothingToSet(unsigned long) {
+  std::printf("%s\n", NothingToSet);
 }

@@ -124,3 +124,8 @@ bool HostEndedSaver() {
     CoverHostClientArea(CurrentWindow());
   return false;
 }
+
+void ShowNothingToSet(unsigned long ownerWindow) {
+  const HWND owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(ownerWindow));
+  MessageBoxA(owner, NothingToSet, "Earth Demo", MB_OK | MB_ICONINFORMATION);
+}

@@ -68,3 +68,9 @@ void EmbedInHostWindow(unsigned long hostWindow);
 // True once the host wants the saver to end: its window has gone, or, on X11, it sent SIGTERM.
 // Also applies the host window's latest size to the saver's window.
 bool HostEndedSaver();
+
+constexpr char NothingToSet[] = "Earth Demo has nothing to set: its view turns once a minute.";
+
+// Tells the user that the screen saver has nothing to set (its view turns once a minute): a
+// message box owned by ownerWindow (0: none) on Windows, a line on standard output elsewhere.
+void ShowNothingToSet(unsigned long ownerWindow);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -160,4 +161,8 @@ bool HostEndedSaver() {
     FollowHostEvent(event);
   }
   return HostWindowGone || TerminationAsked;
+}
+
+void ShowNothingToSet(unsigned long) {
+  std::printf("%s\n", NothingToSet);
 }

@@ -57,6 +57,16 @@ TShownProperty ParseShownProperty(const std::string &line, const std::string &na
           line.substr(quote + 4, line.size() - quote - 5)};
 }
 
+bool HasInstanceName(Display *connection, Window window, const std::string &instance) {
+  XClassHint hint{};
+  if (!XGetClassHint(connection, window, &hint))
+    return false;
+  const bool named = hint.res_name && instance == hint.res_name;
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return named;
+}
+
 } // namespace
 
 std::string SizeText(const TScreenSize &size) {
@@ -130,16 +140,29 @@ TWindow TXServer::WaitForTopWindow(std::chrono::milliseconds timeout) {
 TWindow TXServer::WaitForTopWindowOfClass(const std::string &instance,
                                           std::chrono::milliseconds timeout) {
   return WaitForTopWindowThat(
-      [&](TWindow window) {
-        XClassHint hint{};
-        if (!XGetClassHint(Connection, window, &hint))
-          return false;
-        const bool named = hint.res_name && instance == hint.res_name;
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-        return named;
-      },
-      timeout);
+      [&](TWindow window) { return HasInstanceName(Connection, window, instance); }, timeout);
+}
+
+TWindow TXServer::ParentOf(TWindow window) {
+  Window root, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(Connection, window, &root, &parent, &children, &count))
+    return 0;
+  XFree(children);
+  return parent;
+}
+
+TWindow TXServer::FindWindowOfClass(const std::string &instance) {
+  std::vector<TWindow> pending{DefaultRootWindow(Connection)};
+  while (!pending.empty()) {
+    const TWindow window = pending.back();
+    pending.pop_back();
+    if (HasInstanceName(Connection, window, instance))
+      return window;
+    const std::vector<TWindow> children = ChildrenOf(window);
+    pending.insert(pending.end(), children.begin(), children.end());
+  }
+  return 0;
 }
 
 TWindow TXServer::WaitForTopWindowTitled(const std::string &title,

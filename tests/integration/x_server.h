@@ -76,6 +76,11 @@ public:
   void DestroyWindow(TWindow window);
   // The window's children, bottom first; empty when it has none or is gone.
   std::vector<TWindow> ChildrenOf(TWindow window);
+  // The window's parent; 0 when it is gone.
+  TWindow ParentOf(TWindow window);
+  // The first window anywhere below the root whose WM_CLASS has the instance name given; 0 when
+  // there is none.
+  TWindow FindWindowOfClass(const std::string &instance);
   // The part of picture that placement covers.
   static TPicture Cut(const TPicture &picture, const TPlacement &placement);
   // Asks the window to close, as a window manager's close button does.

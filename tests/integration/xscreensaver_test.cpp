@@ -135,6 +135,12 @@ TEST_F(EarthHackUnderXscreensaver, ShowsTheEarthTurningAndEndsWithNoProcessLeft)
   // The frames until the screenshot may have turned the view by a degree or two.
   EXPECT_LT(ShareOfBlocksApart(first, reference), 0.05);
   EXPECT_EQ(ProcessesOf(Program()).size(), 1u);
+  // Inside the window xscreensaver made for it, not over it on the root.
+  const TWindow hack = Server.FindWindowOfClass("earth-demo");
+  ASSERT_NE(hack, 0u);
+  // Only the root has no parent.
+  EXPECT_NE(Server.ParentOf(Server.ParentOf(hack)), 0u)
+      << "the hack's window is a child of the root";
 
   const int area = ScreenWidth * ScreenHeight;
   const TPicture later = ScreenshotWhen(

@@ -3,8 +3,9 @@
 # given), checks it with lintian and validates its menu entry and AppStream metadata, installs it
 # on this machine, checks the manual page and the launcher's --help and --version, runs the
 # installed launcher from an empty folder under its own X server, checks that the demo shows, that
-# its window carries the menu entry's StartupWMClass, and that Esc ends it with exit code 0, and
-# removes the package again, also when a check fails.
+# its window carries the menu entry's StartupWMClass, and that Esc ends it with exit code 0, runs
+# the installed screen saver hack on the root window until SIGTERM ends it with 0, and removes the
+# package again, also when a check fails.
 # Arguments: the build folder, the source folder, the program's version.
 set -euo pipefail
 build=$1
@@ -90,6 +91,25 @@ for size in 48 64 128 256; do
     fail "no ${size}x$size icon at ${icon#"$tree"}"
 done
 
+# The screen saver's files, where xscreensaver, MATE and Xfce look: the hack, a relative link to
+# the launcher; its settings, named after it; the savers' entry, which runs it. The entry's one
+# hint, no main menu category, is what the savers' own category Screensaver gives.
+hack=$tree/usr/libexec/xscreensaver/earth-demo
+[ -L "$hack" ] && [ "$(readlink "$hack")" = ../../games/earth-demo ] ||
+  fail "no link from /usr/libexec/xscreensaver/earth-demo to the launcher"
+saver_settings=$tree/usr/share/xscreensaver/config/earth-demo.xml
+xmllint --noout "$saver_settings" || fail "the xscreensaver settings are not well-formed XML"
+[ "$(xmllint --xpath 'string(/screensaver/@name)' "$saver_settings")" = earth-demo ] ||
+  fail "the xscreensaver settings do not name the hack earth-demo"
+saver_entry=$tree/usr/share/applications/screensavers/earth-demo.desktop
+desktop-file-validate "$saver_entry" >"$work/check" 2>&1 ||
+  fail "the screen savers' entry is invalid: $(cat "$work/check")"
+if grep -v -e 'hint: .*does not contain a registered main category' "$work/check" >/dev/null; then
+  fail "desktop-file-validate remarks on the screen savers' entry: $(cat "$work/check")"
+fi
+grep -qx 'Exec=earth-demo -root' "$saver_entry" && grep -qx 'Categories=Screensaver;' "$saver_entry" ||
+  fail "the screen savers' entry does not run the hack as a screen saver"
+
 remove_package
 "$wait_for_apt" "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -q --no-install-recommends "$deb"
@@ -173,3 +193,24 @@ wait "$demo" || status=$?
 demo=
 [ "$status" -eq 0 ] || fail "the demo ended on Esc with exit code $status"
 echo "The installed package's launcher shows the demo from $work/elsewhere and Esc ends it with 0."
+
+# The installed hack on the whole screen, started from a folder without data/ as a saver host
+# starts it, and ended with SIGTERM as the hosts end a hack.
+(cd "$work/elsewhere" && exec env DISPLAY="$display" /usr/libexec/xscreensaver/earth-demo -root) &
+demo=$!
+shown=
+for _ in $(seq 40); do
+  sleep 0.5
+  kill -0 "$demo" 2>/dev/null || break
+  if shows_demo; then
+    shown=yes
+    break
+  fi
+done
+[ -n "$shown" ] || fail "the installed hack shows nothing on the root window"
+kill -TERM "$demo"
+status=0
+wait "$demo" || status=$?
+demo=
+[ "$status" -eq 0 ] || fail "the hack ended on SIGTERM with exit code $status"
+echo "The installed hack draws on the root window from $work/elsewhere and SIGTERM ends it with 0."

@@ -2,6 +2,7 @@
 
 #include "demo.h"
 #include "mouse_input.h"
+#include "saver_input.h"
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
@@ -164,8 +165,10 @@ std::string Name(TPlain callback) {
 }
 
 std::string Name(TSize callback) {
-  return CallbackName<TSize>(
-      callback, {{Reshape2D, "Reshape2D"}, {Reshape3D, "Reshape3D"}, {MotionProc, "MotionProc"}});
+  return CallbackName<TSize>(callback, {{Reshape2D, "Reshape2D"},
+                                        {Reshape3D, "Reshape3D"},
+                                        {MotionProc, "MotionProc"},
+                                        {EndSaverOnMotion, "EndSaverOnMotion"}});
 }
 
 // Interned atoms are numbered after Xlib's predefined ones, of which the code uses CARDINAL.
@@ -517,11 +520,15 @@ int glutGet(GLenum query) {
 }
 
 void glutKeyboardFunc(void (*callback)(unsigned char, int, int)) {
-  Add("glutKeyboardFunc(" + CallbackName(callback, {{KeyboardProc, "KeyboardProc"}}) + ")");
+  Add("glutKeyboardFunc(" +
+      CallbackName(callback, {{KeyboardProc, "KeyboardProc"}, {EndSaverOnKey, "EndSaverOnKey"}}) +
+      ")");
 }
 
 void glutMouseFunc(void (*callback)(int, int, int, int)) {
-  Add("glutMouseFunc(" + CallbackName(callback, {{MouseProc, "MouseProc"}}) + ")");
+  Add("glutMouseFunc(" +
+      CallbackName(callback, {{MouseProc, "MouseProc"}, {EndSaverOnButton, "EndSaverOnButton"}}) +
+      ")");
 }
 
 void glutTimerFunc(unsigned int time, void (*callback)(int), int value) {
@@ -548,6 +555,15 @@ void glutReshapeFunc(void (*callback)(int, int)) {
 
 void glutMotionFunc(void (*callback)(int, int)) {
   Add("glutMotionFunc(" + Name(callback) + ")");
+}
+
+void glutPassiveMotionFunc(void (*callback)(int, int)) {
+  Add("glutPassiveMotionFunc(" + Name(callback) + ")");
+}
+
+void glutSpecialFunc(void (*callback)(int, int, int)) {
+  Add("glutSpecialFunc(" +
+      CallbackName(callback, {{EndSaverOnSpecialKey, "EndSaverOnSpecialKey"}}) + ")");
 }
 
 // Image library

@@ -2,8 +2,11 @@
 #include "test_support.h"
 
 #include "demo.h"
+#include "saver_input.h"
 #include "saver_options.h"
 #include "scene.h"
+
+#include <GL/freeglut.h>
 
 #include <csignal>
 #include <cstring>
@@ -19,6 +22,10 @@ struct TOptionsCase {
   unsigned long HostWindow;
   bool Malformed;
   std::vector<std::string> LeftForGlut; // after the program's name
+  bool EndsOnInput = false;
+  bool Settings = false;
+  unsigned long SettingsOwner = 0;
+  const char *Program = "earth-demo";
 };
 
 const TOptionsCase OptionsCases[] = {
@@ -58,11 +65,54 @@ const TOptionsCase OptionsCases[] = {
      true,
      {}},
     {"a malformed host variable", {}, "window", true, 0, true, {}},
+    // Windows' screen saver arguments.
+    {"/s", {"/s"}, nullptr, true, 0, false, {}, true},
+    {"/S among GLUT's options", {"-sync", "/S"}, nullptr, true, 0, false, {"-sync"}, true},
+    {"-s", {"-s"}, nullptr, true, 0, false, {}, true},
+    {"/p and the window", {"/p", "1234"}, nullptr, true, 1234, false, {}},
+    {"/P:window", {"/P:1234"}, nullptr, true, 1234, false, {}},
+    {"/p without a window", {"/p"}, nullptr, true, 0, true, {}},
+    {"/p:junk", {"/p:12x"}, nullptr, true, 0, true, {}},
+    {"/c", {"/c"}, nullptr, false, 0, false, {}, false, true},
+    {"/c:window", {"/c:5678"}, nullptr, false, 0, false, {}, false, true, 5678},
+    {"/c with its window apart stays apart",
+     {"/c", "5678"},
+     nullptr,
+     false,
+     0,
+     false,
+     {"5678"},
+     false,
+     true},
+    {"no argument to a .scr file",
+     {},
+     nullptr,
+     false,
+     0,
+     false,
+     {},
+     false,
+     true,
+     0,
+     "C:\\Windows\\earth-demo.SCR"},
+    {"no argument to the .exe",
+     {},
+     nullptr,
+     false,
+     0,
+     false,
+     {},
+     false,
+     false,
+     0,
+     "C:\\earth-demo\\earth-demo.exe"},
+    {"/s to a .scr file", {"/s"}, nullptr, true, 0, false, {}, true, false, 0, "earth-demo.scr"},
+    {"longer words are GLUT's", {"/sync", "-cx"}, nullptr, false, 0, false, {"/sync", "-cx"}},
 };
 
 TEST(TSaverOptionsTest, TakesTheSaversOptionsAndLeavesTheRestForGlut) {
   for (const TOptionsCase &test : OptionsCases) {
-    std::vector<std::string> storage{"earth-demo"};
+    std::vector<std::string> storage{test.Program};
     storage.insert(storage.end(), test.Arguments.begin(), test.Arguments.end());
     std::vector<char *> argv;
     for (std::string &argument : storage)
@@ -73,11 +123,14 @@ TEST(TSaverOptionsTest, TakesTheSaversOptionsAndLeavesTheRestForGlut) {
     const TSaverOptions options = TakeSaverOptions(argc, argv.data(), test.HostVariable);
 
     EXPECT_EQ(options.Saver, test.Saver) << test.Name;
+    EXPECT_EQ(options.EndsOnInput, test.EndsOnInput) << test.Name;
+    EXPECT_EQ(options.Settings, test.Settings) << test.Name;
+    EXPECT_EQ(options.SettingsOwner, test.SettingsOwner) << test.Name;
     EXPECT_EQ(!options.Error.empty(), test.Malformed) << test.Name << ": " << options.Error;
     if (!test.Malformed) {
       EXPECT_EQ(options.HostWindow, test.HostWindow) << test.Name;
     }
-    std::vector<std::string> left{"earth-demo"};
+    std::vector<std::string> left{test.Program};
     left.insert(left.end(), test.LeftForGlut.begin(), test.LeftForGlut.end());
     ASSERT_EQ(argc, int(left.size())) << test.Name;
     for (int i = 0; i < argc; ++i)
@@ -213,6 +266,67 @@ TEST_F(TSaverDriverDeathTest, TerminationEndsWithZeroBeforeAnotherFrame) {
       },
       testing::ExitedWithCode(0), "");
   EXPECT_EQ(Text(Child.Calls()), "after the signal");
+}
+
+// A saver of its own, full screen, with its first motion event seen.
+class TSaverInputDeathTest : public TRecordingTest {
+protected:
+  void SetUp() override {
+    TRecordingTest::SetUp();
+    TSaverOptions saver;
+    saver.Saver = saver.EndsOnInput = true;
+    Driver = std::make_unique<TDemo>(Arguments.Count, Arguments.Vector, saver);
+    Demo = Driver.get();
+  }
+  void TearDown() override { Demo = nullptr; }
+
+  TArguments Arguments;
+  std::unique_ptr<TDemo> Driver;
+};
+
+TEST_F(TRecordingTest, AFullScreenSaverOfItsOwnWatchesKeysButtonsAndMoves) {
+  TArguments arguments;
+  TSaverOptions saver;
+  saver.Saver = saver.EndsOnInput = true;
+  TDemo demo(arguments.Count, arguments.Vector, saver);
+  const std::string calls = Text(GlRecorder::Calls());
+  EXPECT_NE(calls.find(R"log(glutKeyboardFunc(KeyboardProc)
+glutKeyboardFunc(EndSaverOnKey)
+glutSpecialFunc(EndSaverOnSpecialKey)
+glutMouseFunc(EndSaverOnButton)
+glutMotionFunc(EndSaverOnMotion)
+glutPassiveMotionFunc(EndSaverOnMotion)
+glutDisplayFunc(DisplayProc))log"),
+            std::string::npos)
+      << calls;
+}
+
+TEST_F(TSaverInputDeathTest, EndsWithZeroOnAKeyAButtonOrAMoveOfMoreThanFourPixels) {
+  EXPECT_EXIT(EndSaverOnKey('a', 10, 10), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(EndSaverOnSpecialKey(GLUT_KEY_F1, 10, 10), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(EndSaverOnButton(GLUT_RIGHT_BUTTON, GLUT_DOWN, 10, 10), testing::ExitedWithCode(0),
+              "");
+  for (const auto &[x, y] : {std::pair{105, 100}, std::pair{100, 95}, std::pair{95, 104}})
+    EXPECT_EXIT(
+        {
+          EndSaverOnMotion(100, 100);
+          EndSaverOnMotion(x, y);
+        },
+        testing::ExitedWithCode(0), "")
+        << x << ", " << y;
+}
+
+// The child ends with 3 of its own only if no motion ended it with 0 before.
+TEST_F(TSaverInputDeathTest, TheFirstMotionAndSmallMovesFromItDoNotEndIt) {
+  EXPECT_EXIT(
+      {
+        // The first motion may lie anywhere, however far from where the pointer was.
+        EndSaverOnMotion(500, 400);
+        for (const auto &[x, y] : {std::pair{504, 400}, std::pair{496, 404}, std::pair{500, 396}})
+          EndSaverOnMotion(x, y);
+        std::exit(3);
+      },
+      testing::ExitedWithCode(3), "");
 }
 
 } // namespace
