@@ -1,10 +1,12 @@
 ; The Windows installer, built by scripts/package-windows with Debian's NSIS. The script defines
-; VERSION (as in 0.1.0), OUTFILE, COPYRIGHT (the licence's copyright line), ICON (the program's icon),
-; LICENCE (the licence page's text: the program's licence and the list of the libraries' own),
-; UNINSTALL (uninstall.exe, built from uninstall.cpp), and FILES and REMOVALS, two generated lists: the package folder's files as File commands, and the
-; same files and their folders as InstalledFile and InstalledFolder entries, which the uninstaller
-; both checks and removes. The uninstaller removes exactly what was installed: a wildcard Delete
-; leaves files behind under Wine, and it would take the user's own files too.
+; VERSION (as in 0.1.0), OUTFILE, COPYRIGHT (the licence's copyright line), ICON (the program's
+; icon), LICENCE (the licence page's text: the program's licence and the list of the libraries'
+; own), UNINSTALL (uninstall.exe, built from uninstall.cpp), and FILES and REMOVALS, two generated
+; lists: the package folder's files as File commands, and the same files and their folders as
+; InstalledFile and InstalledFolder entries. Each use of REMOVALS defines the two macros for its
+; purpose: the uninstaller checks and removes the files, the installer removes what a failed
+; installation wrote and lists them in uninstall.lst. Exactly what was installed is removed: a
+; wildcard Delete leaves files behind under Wine, and it would take the user's own files too.
 
 Unicode true
 Target amd64-unicode
@@ -29,7 +31,6 @@ SetCompressor /SOLID lzma
 !define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_KEY "${UNINSTALL_KEY}"
 !define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallLocation"
 !define MULTIUSER_INSTALLMODE_FUNCTION SetMode
-!define MULTIUSER_INSTALLMODE_UNFUNCTION un.SetMode
 !include MultiUser.nsh
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -86,6 +87,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 
 !insertmacro MUI_LANGUAGE "English"
 
+; 1 once the installation has begun to write its files: a failure then removes them.
 Var Writing
 ; The entry's root as uninstall.lst names it: HKLM or HKCU.
 Var EntryRoot
@@ -102,19 +104,18 @@ Function .onInit
   Call RefuseDowngrade
 FunctionEnd
 
-; Called by MultiUser.nsh whenever the mode is set.
-!macro SetMode
+Function un.onInit
+  SetRegView 64
+  !insertmacro MULTIUSER_UNINIT
+FunctionEnd
+
+; Called by MultiUser.nsh whenever the installer's mode is set.
+Function SetMode
   ${If} $MultiUser.InstallMode == AllUsers
     StrCpy $EntryRoot HKLM
   ${Else}
     StrCpy $EntryRoot HKCU
   ${EndIf}
-!macroend
-Function SetMode
-  !insertmacro SetMode
-FunctionEnd
-Function un.SetMode
-  !insertmacro SetMode
 FunctionEnd
 
 ; An older version over a newer one only when the user says so: interactively a question, silently
@@ -141,10 +142,6 @@ Function RefuseDowngrade
   downgrade:
 FunctionEnd
 
-Function un.onInit
-  SetRegView 64
-  !insertmacro MULTIUSER_UNINIT
-FunctionEnd
 
 ; The demo runs as the user, never with the installer's elevation: Explorer, the user's own shell,
 ; opens its shortcut, whose working folder is the installation folder, where data\ is.

@@ -328,8 +328,8 @@ TEST_F(WindowsInstaller, FailsWithThreeWhenAFileCannotBeWrittenAndLeavesNothingB
   EXPECT_EQ(Missing(after, before), std::vector<std::string>()) << "left behind on drive C:";
 }
 
-// An older version does not replace a newer one silently: exit code 4 and nothing changed, unless
-// /ALLOWDOWNGRADE says so.
+// An older version does not replace a newer one unasked: silently exit code 4 and nothing
+// changed, unless /ALLOWDOWNGRADE says so; interactively a question.
 TEST_F(WindowsInstaller, RefusesASilentDowngradeWithFourUnlessAllowed) {
   TOlderFolder older;
   const std::string olderInstaller = MakeOlderInstaller(older.Path);
@@ -342,6 +342,16 @@ TEST_F(WindowsInstaller, RefusesASilentDowngradeWithFourUnlessAllowed) {
   EXPECT_TRUE(FilesBelow(Wine.UnixPath(InstallFolder)) == installed)
       << "the refused downgrade changed the installation";
   EXPECT_EQ(RegistryValues(QueryUninstallKey().Stdout)["DisplayVersion"], VERSION);
+
+  // Interactively it asks first, in a message box with the setup's caption; No (N) ends it so.
+  TProcess asked(Wine.Command({olderInstaller}), "/", Server.Name(), Wine.Environment());
+  const TWindow question = Server.WaitForTopWindowTitled("Earth Demo 0.0.9 Setup", WineStart);
+  ASSERT_NE(question, 0u) << "no question before the downgrade; the setup: " << asked.Outcome();
+  ASSERT_TRUE(Server.Xdotool({"key", "--window", WindowId(question), "n"}));
+  EXPECT_TRUE(asked.WaitForExit(WineExit)) << "No did not end the setup";
+  EXPECT_EQ(asked.Outcome(), "exit code 4");
+  EXPECT_TRUE(FilesBelow(Wine.UnixPath(InstallFolder)) == installed)
+      << "the refused downgrade changed the installation";
 
   EXPECT_EQ(RunToEnd({olderInstaller, "/S", "/ALLOWDOWNGRADE"}), "exit code 0");
   EXPECT_EQ(RegistryValues(QueryUninstallKey().Stdout)["DisplayVersion"], "0.0.9");

@@ -243,11 +243,13 @@ TEST_F(WindowsProgram, DoubleClickedShowsNoConsoleAndTheErrorLineInAMessageBox) 
       std::string::npos)
       << "the box does not show the error line; Wine's trace: " << doubleClicked.Stderr();
 
-  TProcess fromCmd(Wine.Command({"cmd", "/c", "earth-demo.exe"}), dir.Path(), Server.Name(),
-                   Wine.Environment());
+  // From a Command Prompt: cmd has a console of its own, which the program shares, and sends the
+  // program's standard output to a file; the line goes there, and no box waits.
+  TProcess fromCmd(Wine.Command({"start", "/wait", "cmd", "/c", "earth-demo.exe > out.txt"}),
+                   dir.Path(), Server.Name(), Wine.Environment());
   EXPECT_TRUE(fromCmd.WaitForExit(WineStart)) << "the program did not end from cmd";
   EXPECT_EQ(fromCmd.Outcome(), "exit code 1");
-  EXPECT_EQ(fromCmd.Stdout(), WindowsErrorLineFor("earth.jpg"));
+  EXPECT_EQ(ReadFile(dir.Path() + "/out.txt"), WindowsErrorLineFor("earth.jpg"));
 }
 
 // What the zip must hold besides the program: its images, its licence, a README, and for each DLL
