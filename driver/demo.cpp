@@ -50,6 +50,8 @@ void StartScene(int32_t index) {
 } // namespace
 
 TDemo::TDemo(int &argc, char **argv, const TSaverOptions &saver) {
+  if (saver.Saver)
+    WatchForHostRequests();
   Title = DefaultTitle;
   glutInit(&argc, argv);
   // GLUT's own exit handler destroys the window and calls CloseProc; that must do nothing then.

@@ -95,3 +95,5 @@ bool HostEndedSaver() {
 void ShowNothingToSet(unsigned long) {
   std::printf("%s\n", NothingToSet);
 }
+
+void WatchForHostRequests() {}
