@@ -62,6 +62,8 @@ double VerticalFov(double fov, double aspect) {
 } // namespace
 
 TDemo::TDemo(int &argc, char **argv, const TSaverOptions &saver) {
+  if (saver.Saver)
+    WatchForHostRequests();
   Title = DefaultTitle;
   PrepareConsole();
   glutInit(&argc, argv);

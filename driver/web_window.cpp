@@ -175,3 +175,5 @@ bool HostEndedSaver() {
 void ShowNothingToSet(unsigned long) {
   std::printf("%s\n", NothingToSet);
 }
+
+void WatchForHostRequests() {}

@@ -129,3 +129,6 @@ void ShowNothingToSet(unsigned long ownerWindow) {
   const HWND owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(ownerWindow));
   MessageBoxA(owner, NothingToSet, "Earth Demo", MB_OK | MB_ICONINFORMATION);
 }
+
+// Windows ends a screen saver through its window or its input.
+void WatchForHostRequests() {}

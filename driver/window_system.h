@@ -60,9 +60,13 @@ void WatchWindowClose(void (*closeProc)());
 // only stalls it.
 void FinishFrame();
 
+// For the screen saver, before anything else: starts watching for the host's request to end, so
+// that it is kept however early it comes (SIGTERM on X11).
+void WatchForHostRequests();
+
 // For the screen saver: puts the window inside the host's window (0: the whole screen) as a child
 // covering it, keeps it covering it as the host's window changes size, and starts watching for the
-// host's signs that the saver is to end. Nothing is grabbed: input stays the host's.
+// host's window going away. Nothing is grabbed: input stays the host's.
 void EmbedInHostWindow(unsigned long hostWindow);
 
 // True once the host wants the saver to end: its window has gone, or, on X11, it sent SIGTERM.

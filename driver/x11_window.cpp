@@ -67,13 +67,6 @@ int NoteGoneWindow(Display *display, XErrorEvent *error) {
   return PreviousErrorHandler ? PreviousErrorHandler(display, error) : 0;
 }
 
-void WatchForTermination() {
-  struct sigaction action {};
-  action.sa_handler = NoteTermination;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
 void FollowHostEvent(const XEvent &event) {
   if (event.type == DestroyNotify && event.xdestroywindow.window == Watch.Host)
     HostWindowGone = true;
@@ -131,6 +124,13 @@ const char PathSeparator = '/';
 void PrepareConsole() {}
 void ShowErrorLine(const char *) {}
 
+void WatchForHostRequests() {
+  struct sigaction action {};
+  action.sa_handler = NoteTermination;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 // The window moves into the host's window at its top-left corner and takes its size; asking for
 // the host's events on the saver's own connection first means no resize between the two is
 // missed. Override-redirect keeps a window manager from framing the window when the host is the
@@ -139,7 +139,6 @@ void EmbedInHostWindow(unsigned long hostWindow) {
   Display *display = glXGetCurrentDisplay();
   Watch.Own = glXGetCurrentDrawable();
   PreviousErrorHandler = XSetErrorHandler(NoteGoneWindow);
-  WatchForTermination();
   Watch.Connection = XOpenDisplay(XDisplayString(display));
   Watch.Host = hostWindow ? hostWindow : XDefaultRootWindow(display);
   XSelectInput(Watch.Connection, Watch.Host, StructureNotifyMask);

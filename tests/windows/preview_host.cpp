@@ -33,7 +33,8 @@ int main(int argc, char **argv) {
   windowClass.lpfnWndProc = HostProc;
   windowClass.hInstance = GetModuleHandleA(nullptr);
   windowClass.lpszClassName = "PreviewHost";
-  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  // Dark blue: not a drawn frame, and not the saver's black.
+  windowClass.hbrBackground = CreateSolidBrush(RGB(0, 0, 48));
   RegisterClassA(&windowClass);
   HWND window = CreateWindowA("PreviewHost", "Preview host", WS_POPUP | WS_VISIBLE, 100, 80, 320,
                               240, nullptr, nullptr, windowClass.hInstance, nullptr);

@@ -1,0 +1,213 @@
+// earth-demo.scr under Wine, started with the arguments Windows gives a screen saver: /p into a
+// preview window of a small host program of the tests' own (preview_host.exe), /s full screen
+// until the user moves or types, /c and no argument for its settings, bad images.
+
+#include "demo_checks.h"
+#include "earth_view.h"
+#include "wine_prefix.h"
+#include "work_dir.h"
+
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace {
+
+constexpr int ScreenWidth = 800, ScreenHeight = 600;
+constexpr auto WineStart = 60s;
+constexpr auto WineExit = 30s;
+
+// True once done() has held, asked every 50 ms until timeout.
+bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done())
+      return true;
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+TPicture ScreenshotWhen(TXServer &server, const std::function<bool(const TPicture &)> &accepts,
+                        std::chrono::milliseconds timeout) {
+  TPicture shot;
+  WaitFor([&] { return accepts(shot = server.Screenshot()); }, timeout);
+  return shot;
+}
+
+// Pixels of picture outside placement that are not white, the root's colour.
+int MarkedOutside(const TPicture &picture, const TPlacement &placement) {
+  int marked = 0;
+  for (int y = 0; y < picture.Height; ++y)
+    for (int x = 0; x < picture.Width; ++x) {
+      const bool inside = x >= placement.X && x < placement.X + placement.Width &&
+                          y >= placement.Y && y < placement.Y + placement.Height;
+      marked += !inside && !(picture.At(x, y) == TRgb{255, 255, 255});
+    }
+  return marked;
+}
+
+// The path as Wine's drive Z: shows this machine's root.
+std::string OnDriveZ(std::string path) {
+  for (char &c : path)
+    if (c == '/')
+      c = '\\';
+  return "Z:" + path;
+}
+
+void Touch(const std::string &path) {
+  std::ofstream{path};
+}
+
+// X windows other than except, anywhere below the root, of placement's size.
+int WindowsOfSize(TXServer &server, const TPlacement &placement, TWindow except) {
+  int found = 0;
+  std::vector<TWindow> pending = server.ChildrenOf(server.ParentOf(except));
+  while (!pending.empty()) {
+    const TWindow window = pending.back();
+    pending.pop_back();
+    const TPlacement shown = server.PlacementOf(window);
+    found += window != except && shown.Width == placement.Width && shown.Height == placement.Height;
+    const std::vector<TWindow> children = server.ChildrenOf(window);
+    pending.insert(pending.end(), children.begin(), children.end());
+  }
+  return found;
+}
+
+class WindowsSaver : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Server.Ready()) << Server.Error();
+    ASSERT_TRUE(Wine.Ready()) << Wine.Error();
+    ASSERT_FALSE(Package.Path().empty())
+        << "cannot unpack " PACKAGE_ZIP " (scripts/package-windows makes it)";
+  }
+  void TearDown() override { std::filesystem::remove_all(Signals); }
+
+  TProcess Saver(const std::vector<std::string> &args, const std::string &folder) {
+    return SaverOn(Server, args, folder);
+  }
+  TProcess SaverOn(TXServer &server, const std::vector<std::string> &args,
+                   const std::string &folder) {
+    std::vector<std::string> command{"earth-demo.scr"};
+    command.insert(command.end(), args.begin(), args.end());
+    return TProcess(Wine.Command(command), folder, server.Name(), Wine.Environment());
+  }
+
+  // The preview host, started, and its window's handle as it printed it; empty if it printed
+  // none in time.
+  std::string StartHost() {
+    Host.emplace(
+        Wine.Command({PREVIEW_HOST, OnDriveZ(Signals + "/destroy"), OnDriveZ(Signals + "/end")}),
+        Signals, Server.Name(), Wine.Environment());
+    std::string handle;
+    WaitFor(
+        [&] {
+          handle = FirstLineWith(Host->Stdout(), "");
+          return !handle.empty() || !Host->Running();
+        },
+        WineStart);
+    // Wine's console ends lines with CR LF.
+    return handle.substr(0, handle.find_first_of("\r\n"));
+  }
+
+  TXServer Server{ScreenWidth, ScreenHeight, TRootColour::White};
+  TWinePrefix Wine;
+  TWorkDir Package{PACKAGE_ZIP, PACKAGE_NAME};
+  std::string Signals = MakeTemporaryDirectory("earth-preview-");
+  std::optional<TProcess> Host;
+};
+
+// Each form of the argument gets a host of its own, ended after its preview.
+TEST_F(WindowsSaver, PreviewCoversTheHostsClientAreaAndEndsWithZeroWhenItsWindowIsDestroyed) {
+  using TForm = std::function<std::vector<std::string>(const std::string &)>;
+  const std::pair<const char *, TForm> forms[] = {
+      {"/p HWND",
+       [](const std::string &window) {
+         return std::vector<std::string>{"/p", window};
+       }},
+      {"/p:HWND",
+       [](const std::string &window) { return std::vector<std::string>{"/p:" + window}; }},
+  };
+  for (const auto &[name, form] : forms) {
+    SCOPED_TRACE(name);
+    const std::string handle = StartHost();
+    ASSERT_FALSE(handle.empty()) << "the preview host printed no window: " << Host->Outcome();
+    // Where Wine shows the host's window, a top-level X window of the program's class.
+    const TWindow hostWindow = Server.WaitForTopWindowOfClass("preview_host.exe", WineStart);
+    const TPlacement host = Server.PlacementOf(hostWindow);
+    ASSERT_EQ(host.Width, 320);
+    ASSERT_EQ(host.Height, 240);
+    TProcess saver = Saver(form(handle), Package.Path());
+    // Wine draws a GL child of another process's window off the screen, so the preview's
+    // picture does not show; its window, of the host's client size, does.
+    EXPECT_TRUE(WaitFor([&] { return WindowsOfSize(Server, host, hostWindow) > 0; }, WineStart))
+        << "no window of the preview's size; the saver: " << saver.Outcome() << saver.Stdout();
+    EXPECT_EQ(MarkedOutside(Server.Screenshot(), host), 0) << "drawn outside the preview window";
+    EXPECT_EQ(saver.Outcome(), "still running");
+
+    Touch(Signals + "/destroy");
+    EXPECT_TRUE(saver.WaitForExit(WineExit)) << "the preview outlived its window";
+    EXPECT_EQ(saver.Outcome(), "exit code 0");
+    EXPECT_TRUE(Host->Running()) << "the host ended before the preview";
+    Touch(Signals + "/end");
+    EXPECT_TRUE(Host->WaitForExit(WineExit));
+    std::filesystem::remove(Signals + "/destroy");
+    std::filesystem::remove(Signals + "/end");
+  }
+}
+
+// On a black screen of its own, where the white root cannot pass for a drawn frame.
+TEST_F(WindowsSaver, FullScreenEndsWithZeroOnAMouseMoveAndOnAKey) {
+  TXServer black(ScreenWidth, ScreenHeight);
+  ASSERT_TRUE(black.Ready()) << black.Error();
+  const std::vector<std::vector<std::string>> inputs{
+      {"mousemove", "400", "300", "mousemove", "470", "300", "mousemove", "540", "300"},
+      {"key", "x"}};
+  for (const std::vector<std::string> &input : inputs) {
+    SCOPED_TRACE(input[0]);
+    TProcess saver = SaverOn(black, {"/s"}, Package.Path());
+    const TPicture shot = ScreenshotWhen(black, ShowsFrame, WineStart);
+    ASSERT_TRUE(ShowsFrame(shot)) << "nothing drawn; the saver: " << saver.Outcome();
+    EXPECT_TRUE(black.Xdotool(input));
+    EXPECT_TRUE(saver.WaitForExit(WineExit)) << "the saver kept running";
+    EXPECT_EQ(saver.Outcome(), "exit code 0");
+  }
+}
+
+TEST_F(WindowsSaver, SettingsShowAMessageThatClosesWithZero) {
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"/c"}, {}}) {
+    SCOPED_TRACE(args.empty() ? "no argument" : "/c");
+    TProcess saver = Saver(args, Package.Path());
+    const TWindow message = Server.WaitForTopWindow(WineStart);
+    ASSERT_NE(message, 0u) << "no window; the saver: " << saver.Outcome();
+    EXPECT_TRUE(Server.Xdotool({"key", "Return"}));
+    EXPECT_TRUE(saver.WaitForExit(WineExit)) << "the message stayed";
+    EXPECT_EQ(saver.Outcome(), "exit code 0");
+  }
+}
+
+TEST_F(WindowsSaver, ABadImageEndsFullScreenAndPreviewWithOneAndNoMessage) {
+  const std::string handle = StartHost();
+  ASSERT_FALSE(handle.empty());
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"/s"}, std::vector<std::string>{"/p", handle}}) {
+    SCOPED_TRACE(args[0]);
+    TWorkDir dir(PACKAGE_ZIP, PACKAGE_NAME);
+    dir.Remove("earth.jpg");
+    TProcess saver = Saver(args, dir.Path());
+    EXPECT_TRUE(saver.WaitForExit(WineStart)) << "the saver waits";
+    EXPECT_EQ(saver.Outcome(), "exit code 1");
+    EXPECT_EQ(saver.Stdout(), WindowsErrorLineFor("earth.jpg"));
+  }
+}
+
+} // namespace
