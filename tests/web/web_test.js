@@ -9,7 +9,8 @@ const assert = require('assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { PNG } = require('pngjs');
-const { serve, launch, openPage, waitForFramesOrExit, exitCode, pageShot } = require('./harness');
+const { serve, launch, openPage, waitForFramesOrExit, pageFrames, exitCode, pageShot } =
+  require('./harness');
 const { linuxPictures } = require('./linux_demo');
 
 const [testCase, browserName, webPackage, linuxProgram, dataDir, shotsDir] =
@@ -17,7 +18,6 @@ const [testCase, browserName, webPackage, linuxProgram, dataDir, shotsDir] =
 const Width = 1024, Height = 576;
 const Images = ['atmosphere.png', 'earth.jpg', 'sun.png', 'shine.png', 'sky.tga'];
 const ProgramTitle = 'Звёздочки, звёздочки, звёздочки вокруг...';
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // The drag of the Windows program's test: right and upwards in four steps with the left button,
 // about 70 degrees of yaw and 7 of pitch.
@@ -217,7 +217,7 @@ const Tests = {
       await linuxPictures(linuxProgram, dataDir, Width, Height, [xdotoolDrag]);
     await withBrowser(async browser => {
       await onPage(browser, {}, async (page, log) => {
-        await waitForFramesOrExit(page, 10);
+        await waitForFramesOrExit(page, 5);
         assert.equal(await exitCode(page), undefined, 'the program ended by itself');
         const first = await pageShot(page);
         expectSamePicture(first, linuxFirst, 'starting-view');
@@ -233,7 +233,7 @@ const Tests = {
         return;
       const half = { width: Width / 2, height: Height / 2 };
       await onPage(browser, {}, async (page, log) => {
-        await waitForFramesOrExit(page, 10);
+        await waitForFramesOrExit(page, 5);
         const canvasSize = () => page.$eval('canvas', c => [c.width, c.height]);
         assert.deepEqual(await canvasSize(), [Width, Height], 'drawing buffer at ratio 2');
         expectSamePicture(await pageShot(page), linuxFirst, 'starting-view-ratio-2');
@@ -254,7 +254,7 @@ const Tests = {
     const width = 390, height = 844;
     const [square] = await linuxPictures(linuxProgram, dataDir, width, width, []);
     await withPage({}, async (page, log) => {
-      await waitForFramesOrExit(page, 10);
+      await waitForFramesOrExit(page, 5);
       const shot = await pageShot(page);
       assert.equal(shot.width, width);
       const top = (height - width) / 2;
@@ -274,7 +274,7 @@ const Tests = {
     let mouseTurned;
     await withBrowser(async browser => {
       await onPage(browser, {}, async (page, log) => {
-        await waitForFramesOrExit(page, 10);
+        await waitForFramesOrExit(page, 5);
         await webDrag(page);
         mouseTurned = await settledPageShot(page);
         await page.mouse.move(500, 300);
@@ -284,7 +284,7 @@ const Tests = {
         expectQuietConsole(log);
       });
       await onPage(browser, {}, async (page, log) => {
-        await waitForFramesOrExit(page, 10);
+        await waitForFramesOrExit(page, 5);
         assert.match(await page.$eval('#hint', hint => hint.textContent), /slide a finger/);
         const first = await pageShot(page);
         const touch = await page.createCDPSession();
@@ -308,7 +308,7 @@ const Tests = {
   // frames.
   async esc() {
     await withPage({}, async (page, log) => {
-      await waitForFramesOrExit(page, 10);
+      await waitForFramesOrExit(page, 5);
       assert.equal(await page.title(), ProgramTitle);
       const before = await page.evaluate(() => window.webTest.frames);
       await page.waitForFunction(n => window.webTest.frames > n, { timeout: 10000 }, before);
@@ -316,11 +316,11 @@ const Tests = {
       await waitForOutcome(page, 10000);
       assert.equal(await exitCode(page), '0');
       const draws = await page.evaluate(() => window.webTest.draws);
-      await sleep(1500);
+      await pageFrames(page, 30);
       assert.equal(await page.evaluate(() => window.webTest.draws), draws, 'frames after Esc');
       expectWords(await pageOutcome(page), [/The demo has ended\./, Reload], [], 'Esc');
       expectQuietConsole(log);
-      console.log(`${before} frames before Esc, none in the 1.5 s after it; exit code 0`);
+      console.log(`${before} frames before Esc, none in the page's 30 frames after it; exit code 0`);
     });
   },
 
@@ -338,7 +338,7 @@ const Tests = {
       assert.ok(before.data.every((value, i) => i % 4 === 3 || value === 0),
         'the page is not black before the first frame');
       release();
-      await waitForFramesOrExit(page, 10);
+      await waitForFramesOrExit(page, 5);
       assert.equal(await page.$eval('#loading', l => l.checkVisibility()), false,
         'the progress is still shown');
       const canvasSize = () => page.$eval('canvas', c => [c.width, c.height]);
@@ -437,7 +437,7 @@ const Tests = {
   // browser gives it back, the demo starts again and draws.
   async context() {
     await withPage({}, async (page, log) => {
-      await waitForFramesOrExit(page, 10);
+      await waitForFramesOrExit(page, 5);
       await contextOf(page, 'loseContext');
       await waitForOutcome(page, 10000);
       const outcome = await pageOutcome(page);
@@ -448,7 +448,7 @@ const Tests = {
       // A mark of the page before the context comes back, which a new start of the page lacks.
       await page.evaluate(() => window.beforeRestore = true);
       await contextOf(page, 'restoreContext');
-      await page.waitForFunction(() => !window.beforeRestore && window.webTest.frames >= 10,
+      await page.waitForFunction(() => !window.beforeRestore && window.webTest.frames >= 5,
         { timeout: 30000, polling: 100 });
       const after = await pageOutcome(page);
       assert.equal(after.failure, undefined, 'the new start failed');
