@@ -144,6 +144,14 @@ async function waitForFramesOrExit(page, frames, timeoutMs = 60000) {
     { timeout: timeoutMs, polling: 50 }, frames);
 }
 
+// Resolves once the page has shown count more frames of its own, whether the program draws or not.
+function pageFrames(page, count) {
+  return page.evaluate(n => new Promise(resolve => {
+    const next = () => --n > 0 ? requestAnimationFrame(next) : resolve();
+    requestAnimationFrame(next);
+  }), count);
+}
+
 function exitCode(page) {
   return page.evaluate(() => document.body.dataset.exitCode);
 }
@@ -153,10 +161,10 @@ function exitCode(page) {
 async function pageShot(page, alsoHidden = '') {
   const hidden = await page.addStyleTag({ content: ['#full-screen', '#hint', alsoHidden]
     .filter(Boolean).join(', ') + ' { display: none !important; }' });
-  await new Promise(resolve => setTimeout(resolve, 200));
+  await pageFrames(page, 2);
   const shot = PNG.sync.read(await page.screenshot({ type: 'png' }));
   await hidden.evaluate(style => style.remove());
   return shot;
 }
 
-module.exports = { serve, launch, openPage, waitForFramesOrExit, exitCode, pageShot };
+module.exports = { serve, launch, openPage, waitForFramesOrExit, pageFrames, exitCode, pageShot };

@@ -35,10 +35,11 @@ function samePixels(a, b) {
   return a.data.equals(b.data);
 }
 
-// The screen once two reads half a second apart are the same and not all black.
+// The screen once two reads half a second apart are the same and not all black. On a busy
+// machine the program's first frame took over 30 s once (2 cores, load 40); the bound is 120 s.
 async function settledShot(display) {
   let last = screenShot(display);
-  for (let tries = 0; tries < 60; ++tries) {
+  for (let tries = 0; tries < 240; ++tries) {
     await sleep(500);
     const shot = screenShot(display);
     if (samePixels(shot, last) && shot.data.some((value, i) => i % 4 !== 3 && value !== 0))

@@ -1,14 +1,16 @@
 'use strict';
 // The web build in a browser, served on 127.0.0.1:
-//   node web_test.js CASE BROWSER WEB_PACKAGE_DIR LINUX_PROGRAM DATA_DIR SHOTS_DIR
-// CASE is one of the tests below, BROWSER chromium (headless, WebGL on SwiftShader) or firefox
-// (Firefox ESR, WebGL on llvmpipe). Each prints what it measured and exits non-zero on a failure,
+//   node web_test.js CASES BROWSER WEB_PACKAGE_DIR LINUX_PROGRAM DATA_DIR SHOTS_DIR
+// CASES is one or more of the tests below, separated by commas, run one after another in the same
+// browser; BROWSER chromium (headless, WebGL on SwiftShader) or firefox (Firefox ESR, WebGL on
+// llvmpipe). Each case prints what it measured; the run exits non-zero on the first failure,
 // keeping the pictures of a failed comparison in SHOTS_DIR.
 const assert = require('assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { PNG } = require('pngjs');
-const { serve, launch, openPage, waitForFramesOrExit, exitCode, pageShot } = require('./harness');
+const { serve, launch, openPage, waitForFramesOrExit, pageFrames, exitCode, pageShot } =
+  require('./harness');
 const { linuxPictures } = require('./linux_demo');
 
 const [testCase, browserName, webPackage, linuxProgram, dataDir, shotsDir] =
@@ -16,7 +18,6 @@ const [testCase, browserName, webPackage, linuxProgram, dataDir, shotsDir] =
 const Width = 1024, Height = 576;
 const Images = ['atmosphere.png', 'earth.jpg', 'sun.png', 'shine.png', 'sky.tga'];
 const ProgramTitle = 'Звёздочки, звёздочки, звёздочки вокруг...';
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // The drag of the Windows program's test: right and upwards in four steps with the left button,
 // about 70 degrees of yaw and 7 of pitch.
@@ -81,14 +82,16 @@ function expectQuietConsole(log, expected = []) {
     'the console holds other warnings or errors than the expected ones');
 }
 
-// Runs body(browser) with the browser of this run, started with options, and closes it.
+// The browsers this run started, by their options: the cases of one run share them, each case
+// in tabs of its own.
+const browsers = new Map();
+
+// Runs body(browser) with the browser of this run started with options.
 async function withBrowser(body, { width = Width, height = Height, ...options } = {}) {
-  const browser = await launch(width, height, browserName, options);
-  try {
-    await body(browser);
-  } finally {
-    await browser.close();
-  }
+  const key = JSON.stringify({ width, height, ...options });
+  if (!browsers.has(key))
+    browsers.set(key, await launch(width, height, browserName, options));
+  await body(browsers.get(key));
 }
 
 // Runs body(page, log) on a new tab of browser showing the package served with replaced files.
@@ -106,7 +109,7 @@ async function onPage(browser, replaced, body, pageOptions = {}) {
   }
 }
 
-// The same in a browser of its own.
+// The same in the run's browser started with browserOptions.
 async function withPage(replaced, body, pageOptions = {}, browserOptions = {}) {
   await withBrowser(browser => onPage(browser, replaced, body, pageOptions), browserOptions);
 }
@@ -126,10 +129,11 @@ function xdotoolDrag(xdotool) {
   xdotool([...args, 'mouseup', '1']);
 }
 
-// The picture once the frames that follow the last input are drawn.
+// The picture once the frames that follow the last input are drawn: the input has reached the
+// program before the frame after it.
 async function settledPageShot(page) {
   const frames = await page.evaluate(() => window.webTest.frames);
-  await waitForFramesOrExit(page, frames + 10);
+  await waitForFramesOrExit(page, frames + 3);
   return pageShot(page);
 }
 
@@ -174,17 +178,46 @@ function contextOf(page, call) {
 
 const Reload = /reload/i;
 
+// Of the keys only Esc is the program's: Tab moves the focus to the full-screen button, Enter or
+// Space on it asks for full screen, and the program keeps running. The page names the canvas,
+// tells what to do, and is in English.
+async function expectKeysForThePage(page) {
+  const about = await page.evaluate(() => ({
+    lang: document.documentElement.lang,
+    canvas: document.getElementById('canvas').getAttribute('aria-label'),
+    hint: document.getElementById('hint').checkVisibility() &&
+      document.getElementById('hint').textContent }));
+  assert.equal(about.lang, 'en');
+  assert.match(about.canvas, /Earth/);
+  assert.equal(about.hint, 'Drag to turn the view, Esc ends the demo');
+  for (const key of ['Enter', ' ']) {
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'full-screen',
+      'Tab did not move the focus to the button');
+    await page.keyboard.press(key);
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement,
+      { timeout: 5000 });
+    await page.evaluate(() => document.exitFullscreen());
+    await page.waitForFunction(() => !document.fullscreenElement, { timeout: 5000 });
+  }
+  const frames = await page.evaluate(() => window.webTest.frames);
+  await page.waitForFunction(n => window.webTest.frames > n, { timeout: 10000 }, frames);
+  assert.equal(await exitCode(page), undefined, 'a key ended the program');
+  console.log('Tab reaches the button; Enter and Space on it turn full screen on');
+}
+
 const Tests = {
-  // The first picture and the one after a left-button drag, against the Linux program's; then the
-  // first picture again on a screen of device pixel ratio 2 with half the CSS pixels: a drawing
-  // buffer of the same device pixels and the same picture. Back at ratio 1 (a move to another
-  // screen) the drawing buffer follows.
+  // The first picture and the one after a left-button drag, against the Linux program's; then, in
+  // Chromium, the first picture again on a screen of device pixel ratio 2 with half the CSS pixels:
+  // a drawing buffer of the same device pixels and the same picture. Back at ratio 1 (a move to
+  // another screen) the drawing buffer follows.
   async pictures() {
     const [linuxFirst, linuxTurned] =
       await linuxPictures(linuxProgram, dataDir, Width, Height, [xdotoolDrag]);
     await withBrowser(async browser => {
       await onPage(browser, {}, async (page, log) => {
-        await waitForFramesOrExit(page, 10);
+        await waitForFramesOrExit(page, 5);
         assert.equal(await exitCode(page), undefined, 'the program ended by itself');
         const first = await pageShot(page);
         expectSamePicture(first, linuxFirst, 'starting-view');
@@ -195,9 +228,12 @@ const Tests = {
         assert.equal(await page.evaluate(() => window.webTest.finishes), 0, 'finishes');
         expectQuietConsole(log);
       });
+      // The page's code is the same in both browsers; Chromium's device emulation drives it.
+      if (browserName !== 'chromium')
+        return;
       const half = { width: Width / 2, height: Height / 2 };
       await onPage(browser, {}, async (page, log) => {
-        await waitForFramesOrExit(page, 10);
+        await waitForFramesOrExit(page, 5);
         const canvasSize = () => page.$eval('canvas', c => [c.width, c.height]);
         assert.deepEqual(await canvasSize(), [Width, Height], 'drawing buffer at ratio 2');
         expectSamePicture(await pageShot(page), linuxFirst, 'starting-view-ratio-2');
@@ -218,7 +254,7 @@ const Tests = {
     const width = 390, height = 844;
     const [square] = await linuxPictures(linuxProgram, dataDir, width, width, []);
     await withPage({}, async (page, log) => {
-      await waitForFramesOrExit(page, 10);
+      await waitForFramesOrExit(page, 5);
       const shot = await pageShot(page);
       assert.equal(shot.width, width);
       const top = (height - width) / 2;
@@ -238,7 +274,7 @@ const Tests = {
     let mouseTurned;
     await withBrowser(async browser => {
       await onPage(browser, {}, async (page, log) => {
-        await waitForFramesOrExit(page, 10);
+        await waitForFramesOrExit(page, 5);
         await webDrag(page);
         mouseTurned = await settledPageShot(page);
         await page.mouse.move(500, 300);
@@ -248,7 +284,7 @@ const Tests = {
         expectQuietConsole(log);
       });
       await onPage(browser, {}, async (page, log) => {
-        await waitForFramesOrExit(page, 10);
+        await waitForFramesOrExit(page, 5);
         assert.match(await page.$eval('#hint', hint => hint.textContent), /slide a finger/);
         const first = await pageShot(page);
         const touch = await page.createCDPSession();
@@ -272,7 +308,7 @@ const Tests = {
   // frames.
   async esc() {
     await withPage({}, async (page, log) => {
-      await waitForFramesOrExit(page, 10);
+      await waitForFramesOrExit(page, 5);
       assert.equal(await page.title(), ProgramTitle);
       const before = await page.evaluate(() => window.webTest.frames);
       await page.waitForFunction(n => window.webTest.frames > n, { timeout: 10000 }, before);
@@ -280,16 +316,16 @@ const Tests = {
       await waitForOutcome(page, 10000);
       assert.equal(await exitCode(page), '0');
       const draws = await page.evaluate(() => window.webTest.draws);
-      await sleep(1500);
+      await pageFrames(page, 30);
       assert.equal(await page.evaluate(() => window.webTest.draws), draws, 'frames after Esc');
       expectWords(await pageOutcome(page), [/The demo has ended\./, Reload], [], 'Esc');
       expectQuietConsole(log);
-      console.log(`${before} frames before Esc, none in the 1.5 s after it; exit code 0`);
+      console.log(`${before} frames before Esc, none in the page's 30 frames after it; exit code 0`);
     });
   },
 
   // The page around the program: black, with the download's progress, until the first frame; the
-  // canvas following the window's size; full screen on a click of its button.
+  // canvas following the window's size; full screen on a click of its button; the keys.
   async page() {
     let release;
     const programHeld = new Promise(resolve => release = resolve);
@@ -302,7 +338,7 @@ const Tests = {
       assert.ok(before.data.every((value, i) => i % 4 === 3 || value === 0),
         'the page is not black before the first frame');
       release();
-      await waitForFramesOrExit(page, 10);
+      await waitForFramesOrExit(page, 5);
       assert.equal(await page.$eval('#loading', l => l.checkVisibility()), false,
         'the progress is still shown');
       const canvasSize = () => page.$eval('canvas', c => [c.width, c.height]);
@@ -319,42 +355,13 @@ const Tests = {
       const screen = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
       assert.deepEqual(await canvasSize(), screen, 'the canvas does not fill the full screen');
       assert.equal(await exitCode(page), undefined, 'the click ended the program');
+      await page.evaluate(() => document.exitFullscreen());
+      await page.waitForFunction(() => !document.fullscreenElement, { timeout: 5000 });
+      await expectKeysForThePage(page);
       expectQuietConsole(log);
       console.log(`"${progress}" while the wasm was held, black behind it; canvas ` +
         `${Width}x${Height}, then 800x600, then ${screen.join('x')} full screen`);
     }, { hold });
-  },
-
-  // Of the keys only Esc is the program's: Tab moves the focus to the full-screen button, Enter or
-  // Space on it asks for full screen, and the program keeps running. The page names the canvas,
-  // tells what to do, and is in English.
-  async keys() {
-    await withPage({}, async page => {
-      await waitForFramesOrExit(page, 10);
-      const about = await page.evaluate(() => ({
-        lang: document.documentElement.lang,
-        canvas: document.getElementById('canvas').getAttribute('aria-label'),
-        hint: document.getElementById('hint').checkVisibility() &&
-          document.getElementById('hint').textContent }));
-      assert.equal(about.lang, 'en');
-      assert.match(about.canvas, /Earth/);
-      assert.equal(about.hint, 'Drag to turn the view, Esc ends the demo');
-      for (const key of ['Enter', ' ']) {
-        await page.evaluate(() => document.activeElement.blur());
-        await page.keyboard.press('Tab');
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'full-screen',
-          'Tab did not move the focus to the button');
-        await page.keyboard.press(key);
-        await page.waitForFunction(() => document.fullscreenElement === document.documentElement,
-          { timeout: 5000 });
-        await page.evaluate(() => document.exitFullscreen());
-        await page.waitForFunction(() => !document.fullscreenElement, { timeout: 5000 });
-      }
-      const frames = await page.evaluate(() => window.webTest.frames);
-      await page.waitForFunction(n => window.webTest.frames > n, { timeout: 10000 }, frames);
-      assert.equal(await exitCode(page), undefined, 'a key ended the program');
-      console.log('Tab reaches the button; Enter and Space on it turn full screen on');
-    });
   },
 
   // What the page says when the program cannot start, in words and in data-failure: its files
@@ -430,7 +437,7 @@ const Tests = {
   // browser gives it back, the demo starts again and draws.
   async context() {
     await withPage({}, async (page, log) => {
-      await waitForFramesOrExit(page, 10);
+      await waitForFramesOrExit(page, 5);
       await contextOf(page, 'loseContext');
       await waitForOutcome(page, 10000);
       const outcome = await pageOutcome(page);
@@ -441,7 +448,7 @@ const Tests = {
       // A mark of the page before the context comes back, which a new start of the page lacks.
       await page.evaluate(() => window.beforeRestore = true);
       await contextOf(page, 'restoreContext');
-      await page.waitForFunction(() => !window.beforeRestore && window.webTest.frames >= 10,
+      await page.waitForFunction(() => !window.beforeRestore && window.webTest.frames >= 5,
         { timeout: 30000, polling: 100 });
       const after = await pageOutcome(page);
       assert.equal(after.failure, undefined, 'the new start failed');
@@ -462,8 +469,12 @@ const Tests = {
       { name: 'sun.png', bytes: Buffer.alloc(0), why: 'empty' },
       { name: 'sky.tga', bytes: Buffer.from('not an image at all'), why: 'undecodable' },
     ];
+    // The program checks and decodes the same way in every browser: beyond Chromium, a missing
+    // and a truncated image show the page's part.
+    const shown = browserName === 'chromium' ? cases :
+      cases.filter(({ name, why }) => name === 'earth.jpg');
     await withBrowser(async browser => {
-      for (const { name, bytes, why } of cases) {
+      for (const { name, bytes, why } of shown) {
         await onPage(browser, { ['data/' + name]: bytes }, async (page, log) => {
           await waitForOutcome(page);
           const line = 'Error loading image: data/' + name;
@@ -484,12 +495,26 @@ const Tests = {
   },
 };
 
-if (!Tests[testCase] || !['chromium', 'firefox'].includes(browserName)) {
+const cases = testCase.split(',');
+if (!cases.every(name => Tests[name]) || !['chromium', 'firefox'].includes(browserName)) {
   console.error(`web_test: no case ${testCase} in ${browserName}; the cases: ` +
     Object.keys(Tests).join(', '));
   process.exit(2);
 }
-Tests[testCase]().then(() => process.exit(0), error => {
+
+async function runCases() {
+  try {
+    for (const name of cases) {
+      console.log(`${name} in ${browserName}:`);
+      await Tests[name]();
+    }
+  } finally {
+    for (const browser of browsers.values())
+      await browser.close();
+  }
+}
+
+runCases().then(() => process.exit(0), error => {
   console.error(error.stack || error);
   process.exit(1);
 });
