@@ -25,6 +25,9 @@ constexpr uint64_t NsPerChunkBeforeImage = 500;
 constexpr uint64_t NsPerByteBeforeImage = 8;       // read and summed into the CRC, twice
 constexpr uint64_t NsPerSuggestedPaletteByte = 10; // sPLT entries parsed and copied
 constexpr uint64_t NsPerExifByte = 50;             // eXIf read through DevIL a byte at a time
+// A compressed text inflated, up to libpng's limit of 8,000,000 bytes: the check does not inflate
+// it to see how far.
+constexpr uint64_t NsPerInflatedText = 50'000'000;
 // What libpng holds of ancillary chunk data before the image data, a byte of it, until the load
 // ends: a text once, an eXIf twice (the bytes it read one by one and its copy), sPLT entries 4.3
 // times over (they grow into a larger array).
@@ -61,8 +64,8 @@ TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape) {
       shape.Chunks * NsPerChunk + shape.ChunksBeforeImage * NsPerChunkBeforeImage +
       shape.BytesBeforeImage * NsPerByteBeforeImage +
       shape.SuggestedPaletteBytes * NsPerSuggestedPaletteByte + shape.ExifBytes * NsPerExifByte +
-      shape.Packets * NsPerPacket + shape.InflatedBytes * NsPerInflatedByte +
-      shape.CheckedBytes * NsPerCheckedByte;
+      shape.InflatedTexts * NsPerInflatedText + shape.Packets * NsPerPacket +
+      shape.InflatedBytes * NsPerInflatedByte + shape.CheckedBytes * NsPerCheckedByte;
   return cost;
 }
 

@@ -58,6 +58,7 @@ struct TPngHeader {
   uint64_t ExifBytes = 0;             // eXIf's, among them
   uint64_t ChunksAfter = 0;           // the chunks from the first IDAT on
   int CompressedTexts = 0;
+  int CompressedTextsBefore = 0; // among them, before the first IDAT: DevIL's libpng inflates these
 };
 
 struct TPngInput {
@@ -136,7 +137,9 @@ bool PngChunksFit(TReader &file, TPngHeader &header) {
       const uint8_t *text = file.Span(offset + 8, start);
       if (!text)
         return false;
-      header.CompressedTexts += IsCompressedText(type, text, start);
+      const bool compressed = IsCompressedText(type, text, start);
+      header.CompressedTexts += compressed;
+      header.CompressedTextsBefore += compressed && !image;
     }
     offset += 12 + uint64_t(length);
   }
@@ -287,6 +290,7 @@ TLoadShape PngShape(const TPngHeader &h) {
   shape.AncillaryBytes = h.AncillaryBytes;
   shape.SuggestedPaletteBytes = h.SuggestedPaletteBytes;
   shape.ExifBytes = h.ExifBytes;
+  shape.InflatedTexts = uint64_t(h.CompressedTextsBefore);
   shape.CheckedBytes = h.IndicesChecked ? uint64_t(h.Width) * h.Height : 0;
   const bool colour = h.ColourType & PNG_COLOR_MASK_COLOR;
   const bool alpha = (h.ColourType & PNG_COLOR_MASK_ALPHA) || h.Transparency;

@@ -925,6 +925,26 @@ TEST_F(Budget, ChargesTheDataOfEachChunkBeforeTheImageData) {
   }
 }
 
+// DevIL's libpng inflates every compressed text before the image data, up to its limit of
+// 8,000,000 bytes: 50 zTXt chunks of 7.9 MB took 1.9 s, 38 ms each. Those after the image data it
+// never reads.
+TEST_F(Budget, ChargesEachCompressedTextBeforeTheImageData) {
+  auto cost = [this](const std::string &name, const std::string &before, const std::string &after) {
+    TPng png{16, 16};
+    png.BeforeImage = before;
+    png.AfterImage = after;
+    const std::string path = MakeFixture(File(name, name, png.Bytes()), Dir);
+    TImageCost c;
+    EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c)) << name;
+    return double(c.Nanoseconds);
+  };
+  const std::string texts =
+      PngTexts("zTXt", MaxCompressedTexts / 2) + PngTexts("iTXt", MaxCompressedTexts / 2);
+  const double none = cost("none.png", "", "");
+  EXPECT_GE(cost("before.png", texts, "") - none, MaxCompressedTexts * 38e6);
+  EXPECT_LT(cost("after.png", "", texts) - none, 38e6);
+}
+
 // libpng's seven passes over an interlaced image cost about as much again as the rest of a palette
 // image's load: interlaced palette PNGs of 16384x9100 (with tRNS) and 16384x10200 took 9.7 s at
 // the peak's limit. Plain ones of the same size fit.
