@@ -25,6 +25,14 @@ constexpr uint64_t NsPerChunkBeforeImage = 500;
 constexpr uint64_t NsPerByteBeforeImage = 8;       // read and summed into the CRC, twice
 constexpr uint64_t NsPerSuggestedPaletteByte = 10; // sPLT entries parsed and copied
 constexpr uint64_t NsPerExifByte = 50;             // eXIf read through DevIL a byte at a time
+// libpng inflates each compressed text up to its chunk limit and keeps it (7.4-7.7 ns and 1.05
+// bytes a byte of text measured); the check charges the most its compressed bytes inflate to.
+constexpr uint64_t NsPerInflatedTextByte = 10;
+constexpr uint64_t HeldBytesPerInflatedTextByte = 2;
+// A JPEG's marker segments, parsed by DevIL's libjpeg and before the first scan by the check's
+// too: 1.3-3.5 ns a byte in the load (hundreds of thousands of small DHT, DQT, APPn, COM or DAC
+// segments), about as much in the check.
+constexpr uint64_t NsPerSegmentByte = 10;
 // What libpng holds of ancillary chunk data before the image data, a byte of it, until the load
 // ends: a text once, an eXIf twice (the bytes it read one by one and its copy), sPLT entries 4.3
 // times over (they grow into a larger array).
@@ -47,7 +55,8 @@ TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape) {
   cost.TextureBytes = pixels * shape.TextureBytes;
   const uint64_t heldChunkBytes =
       HeldBytesPerAncillaryByte * (shape.AncillaryBytes - shape.SuggestedPaletteBytes) +
-      HeldBytesPerSuggestedPaletteByte * shape.SuggestedPaletteBytes;
+      HeldBytesPerSuggestedPaletteByte * shape.SuggestedPaletteBytes +
+      HeldBytesPerInflatedTextByte * shape.InflatedTextBytes;
   cost.PeakBytes = heldChunkBytes +
                    std::max({2 * cost.ImageBytes,
                              cost.ImageBytes + pixels * shape.ConvertedBytes + cost.TextureBytes,
@@ -61,6 +70,7 @@ TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape) {
       shape.Chunks * NsPerChunk + shape.ChunksBeforeImage * NsPerChunkBeforeImage +
       shape.BytesBeforeImage * NsPerByteBeforeImage +
       shape.SuggestedPaletteBytes * NsPerSuggestedPaletteByte + shape.ExifBytes * NsPerExifByte +
+      shape.InflatedTextBytes * NsPerInflatedTextByte + shape.SegmentBytes * NsPerSegmentByte +
       shape.Packets * NsPerPacket + shape.InflatedBytes * NsPerInflatedByte +
       shape.CheckedBytes * NsPerCheckedByte;
   return cost;

@@ -29,6 +29,9 @@ constexpr uint64_t MaxChunksBeforeImage = 65536;
 constexpr size_t KeywordBytes = 80;
 constexpr size_t TextHeadBytes = KeywordBytes + 1;
 
+// Deflate makes at most 1032 bytes of one.
+constexpr uint64_t MaxDeflateRatio = 1032;
+
 bool IsType(const uint8_t *type, const char *name) {
   return std::memcmp(type, name, 4) == 0;
 }
@@ -58,6 +61,7 @@ struct TPngHeader {
   uint64_t ExifBytes = 0;             // eXIf's, among them
   uint64_t ChunksAfter = 0;           // the chunks from the first IDAT on
   int CompressedTexts = 0;
+  uint64_t InflatedTextBytes = 0; // what the compressed texts may inflate to, each within the limit
 };
 
 struct TPngInput {
@@ -136,7 +140,11 @@ bool PngChunksFit(TReader &file, TPngHeader &header) {
       const uint8_t *text = file.Span(offset + 8, start);
       if (!text)
         return false;
-      header.CompressedTexts += IsCompressedText(type, text, start);
+      if (IsCompressedText(type, text, start)) {
+        ++header.CompressedTexts;
+        header.InflatedTextBytes +=
+            std::min<uint64_t>(uint64_t(length) * MaxDeflateRatio, MaxChunkBytes);
+      }
     }
     offset += 12 + uint64_t(length);
   }
@@ -287,6 +295,7 @@ TLoadShape PngShape(const TPngHeader &h) {
   shape.AncillaryBytes = h.AncillaryBytes;
   shape.SuggestedPaletteBytes = h.SuggestedPaletteBytes;
   shape.ExifBytes = h.ExifBytes;
+  shape.InflatedTextBytes = h.InflatedTextBytes;
   shape.CheckedBytes = h.IndicesChecked ? uint64_t(h.Width) * h.Height : 0;
   const bool colour = h.ColourType & PNG_COLOR_MASK_COLOR;
   const bool alpha = (h.ColourType & PNG_COLOR_MASK_ALPHA) || h.Transparency;
