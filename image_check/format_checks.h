@@ -44,8 +44,8 @@ struct TLoadShape {
 bool SizeFits(uint64_t width, uint64_t height, const TLoadShape &shape, int maxTextureSize,
               TImageCost &cost);
 
-// What loading an image of these pixels and this shape takes (image_budget.cpp).
-TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape);
+// What loading an image of this size and shape takes (image_budget.cpp).
+TImageCost CostOfLoad(uint64_t width, uint64_t height, const TLoadShape &shape);
 
 inline uint32_t Be16(const uint8_t *p) {
   return uint32_t(p[0]) << 8 | p[1];

@@ -38,6 +38,9 @@ constexpr uint64_t NsPerSegmentByte = 10;
 // times over (they grow into a larger array).
 constexpr uint64_t HeldBytesPerAncillaryByte = 2;
 constexpr uint64_t HeldBytesPerSuggestedPaletteByte = 5;
+// Each row of the image through DevIL and the GL: a 1x16384 PNG took 4.7-5.0 ms, 1.1 ms of it
+// its pixels.
+constexpr uint64_t NsPerRow = 400;
 constexpr uint64_t NsPerPacket = 30;      // a run-length TGA packet
 constexpr uint64_t NsPerCheckedByte = 8;  // a palette index the check decodes
 constexpr uint64_t NsPerInflatedByte = 5; // the check inflating a PNG's image data
@@ -46,13 +49,21 @@ constexpr uint64_t NsPerInflatedByte = 5; // the check inflating a PNG's image d
 // 10 s with the program's start.
 constexpr uint64_t BudgetNanoseconds = 9'000'000'000;
 
+// The GL keeps a texture's rows in whole 64-byte lines: a 1x16384 texture took llvmpipe 1 MiB,
+// its pixels 64 KiB.
+uint64_t TextureRowBytes(uint64_t pixelBytes) {
+  constexpr uint64_t Line = 64;
+  return (pixelBytes + Line - 1) / Line * Line;
+}
+
 } // namespace
 
-TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape) {
+TImageCost CostOfLoad(uint64_t width, uint64_t height, const TLoadShape &shape) {
+  const uint64_t pixels = width * height;
   TImageCost cost;
   cost.Pixels = pixels;
   cost.ImageBytes = pixels * shape.ImageBytes;
-  cost.TextureBytes = pixels * shape.TextureBytes;
+  cost.TextureBytes = height * TextureRowBytes(width * shape.TextureBytes);
   const uint64_t heldChunkBytes =
       HeldBytesPerAncillaryByte * (shape.AncillaryBytes - shape.SuggestedPaletteBytes) +
       HeldBytesPerSuggestedPaletteByte * shape.SuggestedPaletteBytes +
@@ -62,7 +73,7 @@ TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape) {
                              cost.ImageBytes + pixels * shape.ConvertedBytes + cost.TextureBytes,
                              cost.ImageBytes + shape.DecoderBytes});
   cost.Nanoseconds =
-      cost.ImageBytes * NsPerImageByte[shape.Decoder] +
+      height * NsPerRow + cost.ImageBytes * NsPerImageByte[shape.Decoder] +
       (shape.ConvertedBytes ? pixels * NsPerConvertedPixel : 0) +
       (shape.Widened ? pixels * NsPerWidenedPixel : 0) +
       (shape.Interlaced ? pixels * NsPerInterlacedPixel : 0) + shape.BlockScans * NsPerBlockScan +

@@ -966,6 +966,24 @@ TEST_F(Budget, ChargesEveryByteOfAJpegsSegments) {
   EXPECT_GE(cost(100'000) - cost(0), 100'000 * 18 * 2 * 3.5);
 }
 
+// Every row costs DevIL and the GL, and the GL keeps a texture's rows in whole 64-byte lines:
+// 1x16384 and 3x16384 RGBA PNGs took 4.7-5.0 and 4.9-6.3 ms and 1.05 and 1.15 MiB at the peak,
+// their pixels 0.06 and 0.19 MiB.
+TEST_F(Budget, ChargesEveryRow) {
+  struct TNarrow {
+    uint32_t Width;
+    double MeasuredNs;
+  };
+  for (const TNarrow narrow : {TNarrow{1, 5.0e6}, TNarrow{3, 6.3e6}}) {
+    const std::string name = "narrow" + std::to_string(narrow.Width) + ".png";
+    const std::string path = MakeFixture(File(name, name, TPng{narrow.Width, 16384}.Bytes()), Dir);
+    TImageCost c;
+    EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c));
+    EXPECT_GE(c.TextureBytes, 16384u * 64) << narrow.Width;
+    EXPECT_GE(double(c.Nanoseconds), narrow.MeasuredNs) << narrow.Width;
+  }
+}
+
 // libpng's seven passes over an interlaced image cost about as much again as the rest of a palette
 // image's load: interlaced palette PNGs of 16384x9100 (with tRNS) and 16384x10200 took 9.7 s at
 // the peak's limit. Plain ones of the same size fit.
