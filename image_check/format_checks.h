@@ -32,7 +32,8 @@ struct TLoadShape {
   uint64_t AncillaryBytes = 0;    // PNG: of those, the ancillary chunks' data, held
   uint64_t SuggestedPaletteBytes = 0; // PNG: sPLT data among them, held several times over
   uint64_t ExifBytes = 0;             // PNG: eXIf data among them, read a byte at a time
-  uint64_t InflatedTextBytes = 0;     // PNG: its compressed texts inflated, at most, and kept
+  uint64_t InflatedTexts = 0;         // PNG: compressed texts among them, inflated
+  uint64_t InflatedTextBytes = 0;     // PNG: what those may inflate to, at most, and kept
   uint64_t SegmentBytes = 0;          // JPEG: the bytes outside the coded data, parsed
   uint64_t Packets = 0;               // run-length TGA: the packets, read one by one
   uint64_t InflatedBytes = 0;         // PNG: the image data the check inflated

@@ -25,9 +25,11 @@ constexpr uint64_t NsPerChunkBeforeImage = 500;
 constexpr uint64_t NsPerByteBeforeImage = 8;       // read and summed into the CRC, twice
 constexpr uint64_t NsPerSuggestedPaletteByte = 10; // sPLT entries parsed and copied
 constexpr uint64_t NsPerExifByte = 50;             // eXIf read through DevIL a byte at a time
-// libpng inflates each compressed text up to its chunk limit and keeps it (7.4-7.7 ns and 1.05
-// bytes a byte of text measured); the check charges the most its compressed bytes inflate to.
-constexpr uint64_t NsPerInflatedTextByte = 10;
+// A compressed text inflated, up to libpng's limit of 8,000,000 bytes: the check does not inflate
+// it to see how far.
+constexpr uint64_t NsPerInflatedText = 50'000'000;
+// libpng keeps each text it inflated (ten zTXt chunks of 7 MB of text each: 73.5 MiB); the check
+// charges the most a text's compressed bytes inflate to.
 constexpr uint64_t HeldBytesPerInflatedTextByte = 2;
 // A JPEG's marker segments, parsed by DevIL's libjpeg and before the first scan by the check's
 // too: 1.3-3.5 ns a byte in the load (hundreds of thousands of small DHT, DQT, APPn, COM or DAC
@@ -81,7 +83,7 @@ TImageCost CostOfLoad(uint64_t width, uint64_t height, const TLoadShape &shape) 
       shape.Chunks * NsPerChunk + shape.ChunksBeforeImage * NsPerChunkBeforeImage +
       shape.BytesBeforeImage * NsPerByteBeforeImage +
       shape.SuggestedPaletteBytes * NsPerSuggestedPaletteByte + shape.ExifBytes * NsPerExifByte +
-      shape.InflatedTextBytes * NsPerInflatedTextByte + shape.SegmentBytes * NsPerSegmentByte +
+      shape.InflatedTexts * NsPerInflatedText + shape.SegmentBytes * NsPerSegmentByte +
       shape.Packets * NsPerPacket + shape.InflatedBytes * NsPerInflatedByte +
       shape.CheckedBytes * NsPerCheckedByte;
   return cost;

@@ -61,7 +61,8 @@ struct TPngHeader {
   uint64_t ExifBytes = 0;             // eXIf's, among them
   uint64_t ChunksAfter = 0;           // the chunks from the first IDAT on
   int CompressedTexts = 0;
-  uint64_t InflatedTextBytes = 0; // what the compressed texts may inflate to, each within the limit
+  int CompressedTextsBefore = 0; // among them, before the first IDAT: DevIL's libpng inflates these
+  uint64_t InflatedTextBytes = 0; // what those may inflate to, each within the limit
 };
 
 struct TPngInput {
@@ -140,11 +141,12 @@ bool PngChunksFit(TReader &file, TPngHeader &header) {
       const uint8_t *text = file.Span(offset + 8, start);
       if (!text)
         return false;
-      if (IsCompressedText(type, text, start)) {
-        ++header.CompressedTexts;
+      const bool compressed = IsCompressedText(type, text, start);
+      header.CompressedTexts += compressed;
+      header.CompressedTextsBefore += compressed && !image;
+      if (compressed && !image)
         header.InflatedTextBytes +=
             std::min<uint64_t>(uint64_t(length) * MaxDeflateRatio, MaxChunkBytes);
-      }
     }
     offset += 12 + uint64_t(length);
   }
@@ -295,6 +297,7 @@ TLoadShape PngShape(const TPngHeader &h) {
   shape.AncillaryBytes = h.AncillaryBytes;
   shape.SuggestedPaletteBytes = h.SuggestedPaletteBytes;
   shape.ExifBytes = h.ExifBytes;
+  shape.InflatedTexts = uint64_t(h.CompressedTextsBefore);
   shape.InflatedTextBytes = h.InflatedTextBytes;
   shape.CheckedBytes = h.IndicesChecked ? uint64_t(h.Width) * h.Height : 0;
   const bool colour = h.ColourType & PNG_COLOR_MASK_COLOR;

@@ -925,10 +925,30 @@ TEST_F(Budget, ChargesTheDataOfEachChunkBeforeTheImageData) {
   }
 }
 
-// libpng inflates each compressed text up to 8,000,000 bytes and keeps it: ten zTXt chunks of 7 MB
-// of text each, a file of 68 KB, took DevIL 0.51-0.54 s and 73.5 MiB, 7.4-7.7 ns and 1.05 bytes a
-// byte of text, iTXt alike; the compressed bytes alone come to a few kilobytes.
-TEST_F(Budget, ChargesWhatCompressedTextsInflateTo) {
+// DevIL's libpng inflates every compressed text before the image data, up to its limit of
+// 8,000,000 bytes: 50 zTXt chunks of 7.9 MB took 1.9 s, 38 ms each. Those after the image data it
+// never reads.
+TEST_F(Budget, ChargesEachCompressedTextBeforeTheImageData) {
+  auto cost = [this](const std::string &name, const std::string &before, const std::string &after) {
+    TPng png{16, 16};
+    png.BeforeImage = before;
+    png.AfterImage = after;
+    const std::string path = MakeFixture(File(name, name, png.Bytes()), Dir);
+    TImageCost c;
+    EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c)) << name;
+    return double(c.Nanoseconds);
+  };
+  const std::string texts =
+      PngTexts("zTXt", MaxCompressedTexts / 2) + PngTexts("iTXt", MaxCompressedTexts / 2);
+  const double none = cost("none.png", "", "");
+  EXPECT_GE(cost("before.png", texts, "") - none, MaxCompressedTexts * 38e6);
+  EXPECT_LT(cost("after.png", "", texts) - none, 38e6);
+}
+
+// libpng keeps each compressed text it inflated: ten zTXt chunks of 7 MB of text each, a file of
+// 68 KB, took DevIL 73.5 MiB, 1.05 bytes a byte of text, iTXt alike; the compressed bytes alone
+// come to a few kilobytes.
+TEST_F(Budget, ChargesWhatCompressedTextsHold) {
   constexpr uint64_t TextBytes = 7'000'000;
   for (const std::string type : {"zTXt", "iTXt"}) {
     auto cost = [&](bool withText) {
@@ -944,7 +964,6 @@ TEST_F(Budget, ChargesWhatCompressedTextsInflateTo) {
       return c;
     };
     const TImageCost without = cost(false), with = cost(true);
-    EXPECT_GE(double(with.Nanoseconds) - double(without.Nanoseconds), TextBytes * 7.7) << type;
     EXPECT_GE(double(with.PeakBytes) - double(without.PeakBytes), TextBytes * 1.05) << type;
   }
 }
