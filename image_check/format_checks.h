@@ -33,6 +33,8 @@ struct TLoadShape {
   uint64_t SuggestedPaletteBytes = 0; // PNG: sPLT data among them, held several times over
   uint64_t ExifBytes = 0;             // PNG: eXIf data among them, read a byte at a time
   uint64_t InflatedTexts = 0;         // PNG: compressed texts among them, inflated
+  uint64_t InflatedTextBytes = 0;     // PNG: what those may inflate to, at most, and kept
+  uint64_t SegmentBytes = 0;          // JPEG: the bytes outside the coded data, parsed
   uint64_t Packets = 0;               // run-length TGA: the packets, read one by one
   uint64_t InflatedBytes = 0;         // PNG: the image data the check inflated
   uint64_t CheckedBytes = 0;          // decoded by the check itself: a palette image's indices
@@ -43,8 +45,8 @@ struct TLoadShape {
 bool SizeFits(uint64_t width, uint64_t height, const TLoadShape &shape, int maxTextureSize,
               TImageCost &cost);
 
-// What loading an image of these pixels and this shape takes (image_budget.cpp).
-TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape);
+// What loading an image of this size and shape takes (image_budget.cpp).
+TImageCost CostOfLoad(uint64_t width, uint64_t height, const TLoadShape &shape);
 
 inline uint32_t Be16(const uint8_t *p) {
   return uint32_t(p[0]) << 8 | p[1];

@@ -28,11 +28,21 @@ constexpr uint64_t NsPerExifByte = 50;             // eXIf read through DevIL a 
 // A compressed text inflated, up to libpng's limit of 8,000,000 bytes: the check does not inflate
 // it to see how far.
 constexpr uint64_t NsPerInflatedText = 50'000'000;
+// libpng keeps each text it inflated (ten zTXt chunks of 7 MB of text each: 73.5 MiB); the check
+// charges the most a text's compressed bytes inflate to.
+constexpr uint64_t HeldBytesPerInflatedTextByte = 2;
+// A JPEG's marker segments, parsed by DevIL's libjpeg and before the first scan by the check's
+// too: 1.3-3.5 ns a byte in the load (hundreds of thousands of small DHT, DQT, APPn, COM or DAC
+// segments), about as much in the check.
+constexpr uint64_t NsPerSegmentByte = 10;
 // What libpng holds of ancillary chunk data before the image data, a byte of it, until the load
 // ends: a text once, an eXIf twice (the bytes it read one by one and its copy), sPLT entries 4.3
 // times over (they grow into a larger array).
 constexpr uint64_t HeldBytesPerAncillaryByte = 2;
 constexpr uint64_t HeldBytesPerSuggestedPaletteByte = 5;
+// Each row of the image through DevIL and the GL: a 1x16384 PNG took 4.7-5.0 ms, 1.1 ms of it
+// its pixels.
+constexpr uint64_t NsPerRow = 400;
 constexpr uint64_t NsPerPacket = 30;      // a run-length TGA packet
 constexpr uint64_t NsPerCheckedByte = 8;  // a palette index the check decodes
 constexpr uint64_t NsPerInflatedByte = 5; // the check inflating a PNG's image data
@@ -41,22 +51,31 @@ constexpr uint64_t NsPerInflatedByte = 5; // the check inflating a PNG's image d
 // 10 s with the program's start.
 constexpr uint64_t BudgetNanoseconds = 9'000'000'000;
 
+// The GL keeps a texture's rows in whole 64-byte lines: a 1x16384 texture took llvmpipe 1 MiB,
+// its pixels 64 KiB.
+uint64_t TextureRowBytes(uint64_t pixelBytes) {
+  constexpr uint64_t Line = 64;
+  return (pixelBytes + Line - 1) / Line * Line;
+}
+
 } // namespace
 
-TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape) {
+TImageCost CostOfLoad(uint64_t width, uint64_t height, const TLoadShape &shape) {
+  const uint64_t pixels = width * height;
   TImageCost cost;
   cost.Pixels = pixels;
   cost.ImageBytes = pixels * shape.ImageBytes;
-  cost.TextureBytes = pixels * shape.TextureBytes;
+  cost.TextureBytes = height * TextureRowBytes(width * shape.TextureBytes);
   const uint64_t heldChunkBytes =
       HeldBytesPerAncillaryByte * (shape.AncillaryBytes - shape.SuggestedPaletteBytes) +
-      HeldBytesPerSuggestedPaletteByte * shape.SuggestedPaletteBytes;
+      HeldBytesPerSuggestedPaletteByte * shape.SuggestedPaletteBytes +
+      HeldBytesPerInflatedTextByte * shape.InflatedTextBytes;
   cost.PeakBytes = heldChunkBytes +
                    std::max({2 * cost.ImageBytes,
                              cost.ImageBytes + pixels * shape.ConvertedBytes + cost.TextureBytes,
                              cost.ImageBytes + shape.DecoderBytes});
   cost.Nanoseconds =
-      cost.ImageBytes * NsPerImageByte[shape.Decoder] +
+      height * NsPerRow + cost.ImageBytes * NsPerImageByte[shape.Decoder] +
       (shape.ConvertedBytes ? pixels * NsPerConvertedPixel : 0) +
       (shape.Widened ? pixels * NsPerWidenedPixel : 0) +
       (shape.Interlaced ? pixels * NsPerInterlacedPixel : 0) + shape.BlockScans * NsPerBlockScan +
@@ -64,8 +83,9 @@ TImageCost CostOfLoad(uint64_t pixels, const TLoadShape &shape) {
       shape.Chunks * NsPerChunk + shape.ChunksBeforeImage * NsPerChunkBeforeImage +
       shape.BytesBeforeImage * NsPerByteBeforeImage +
       shape.SuggestedPaletteBytes * NsPerSuggestedPaletteByte + shape.ExifBytes * NsPerExifByte +
-      shape.InflatedTexts * NsPerInflatedText + shape.Packets * NsPerPacket +
-      shape.InflatedBytes * NsPerInflatedByte + shape.CheckedBytes * NsPerCheckedByte;
+      shape.InflatedTexts * NsPerInflatedText + shape.SegmentBytes * NsPerSegmentByte +
+      shape.Packets * NsPerPacket + shape.InflatedBytes * NsPerInflatedByte +
+      shape.CheckedBytes * NsPerCheckedByte;
   return cost;
 }
 

@@ -46,7 +46,7 @@ bool SizeFits(uint64_t width, uint64_t height, const TLoadShape &shape, int maxT
   if (width < 1 || height < 1 || width > maxSide || height > maxSide ||
       width * height * std::max(shape.ImageBytes, shape.ConvertedBytes) >= DevilSizeLimit)
     return false;
-  cost = CostOfLoad(width * height, shape);
+  cost = CostOfLoad(width, height, shape);
   return true;
 }
 

@@ -198,6 +198,7 @@ bool JpegLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   shape.TextureBytes = h.Components == 1 ? 1 : 4;
   shape.Arithmetic = h.Arithmetic;
   const int scans = CountJpegScans(file, h, shape);
+  shape.SegmentBytes = file.FileSize() - shape.CodedBytes;
   if (h.BuffersCoefficients)
     for (const TJpegComponent &c : h.Blocks)
       shape.DecoderBytes += c.Blocks * sizeof(JBLOCK);

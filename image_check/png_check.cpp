@@ -29,6 +29,9 @@ constexpr uint64_t MaxChunksBeforeImage = 65536;
 constexpr size_t KeywordBytes = 80;
 constexpr size_t TextHeadBytes = KeywordBytes + 1;
 
+// Deflate makes at most 1032 bytes of one.
+constexpr uint64_t MaxDeflateRatio = 1032;
+
 bool IsType(const uint8_t *type, const char *name) {
   return std::memcmp(type, name, 4) == 0;
 }
@@ -59,6 +62,7 @@ struct TPngHeader {
   uint64_t ChunksAfter = 0;           // the chunks from the first IDAT on
   int CompressedTexts = 0;
   int CompressedTextsBefore = 0; // among them, before the first IDAT: DevIL's libpng inflates these
+  uint64_t InflatedTextBytes = 0; // what those may inflate to, each within the limit
 };
 
 struct TPngInput {
@@ -140,6 +144,9 @@ bool PngChunksFit(TReader &file, TPngHeader &header) {
       const bool compressed = IsCompressedText(type, text, start);
       header.CompressedTexts += compressed;
       header.CompressedTextsBefore += compressed && !image;
+      if (compressed && !image)
+        header.InflatedTextBytes +=
+            std::min<uint64_t>(uint64_t(length) * MaxDeflateRatio, MaxChunkBytes);
     }
     offset += 12 + uint64_t(length);
   }
@@ -291,6 +298,7 @@ TLoadShape PngShape(const TPngHeader &h) {
   shape.SuggestedPaletteBytes = h.SuggestedPaletteBytes;
   shape.ExifBytes = h.ExifBytes;
   shape.InflatedTexts = uint64_t(h.CompressedTextsBefore);
+  shape.InflatedTextBytes = h.InflatedTextBytes;
   shape.CheckedBytes = h.IndicesChecked ? uint64_t(h.Width) * h.Height : 0;
   const bool colour = h.ColourType & PNG_COLOR_MASK_COLOR;
   const bool alpha = (h.ColourType & PNG_COLOR_MASK_ALPHA) || h.Transparency;

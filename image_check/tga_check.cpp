@@ -62,7 +62,7 @@ public:
       return PixelsFit(file, data, cost.Pixels);
     if (!PacketsFit(file, data, cost.Pixels, shape.Packets))
       return false;
-    cost = CostOfLoad(cost.Pixels, shape);
+    cost = CostOfLoad(width, height, shape);
     return true;
   }
 

@@ -945,6 +945,64 @@ TEST_F(Budget, ChargesEachCompressedTextBeforeTheImageData) {
   EXPECT_LT(cost("after.png", "", texts) - none, 38e6);
 }
 
+// libpng keeps each compressed text it inflated: ten zTXt chunks of 7 MB of text each, a file of
+// 68 KB, took DevIL 73.5 MiB, 1.05 bytes a byte of text, iTXt alike; the compressed bytes alone
+// come to a few kilobytes.
+TEST_F(Budget, ChargesWhatCompressedTextsHold) {
+  constexpr uint64_t TextBytes = 7'000'000;
+  for (const std::string type : {"zTXt", "iTXt"}) {
+    auto cost = [&](bool withText) {
+      TPng png{16, 16};
+      const std::string head =
+          type == "zTXt" ? Literal("Comment\0\0") : Literal("Comment\0\1\0\0\0");
+      if (withText)
+        png.BeforeImage += PngChunk(type, head + ZlibZeros(TextBytes));
+      const std::string name = type + std::to_string(withText) + ".png";
+      const std::string path = MakeFixture(File(name, name, png.Bytes()), Dir);
+      TImageCost c;
+      EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c));
+      return c;
+    };
+    const TImageCost without = cost(false), with = cost(true);
+    EXPECT_GE(double(with.PeakBytes) - double(without.PeakBytes), TextBytes * 1.05) << type;
+  }
+}
+
+// libjpeg parses every marker segment, in DevIL and before the frame in the check too: 3 MB of
+// segments before the frame took DevIL's 4-5 ms as COM segments of 18 bytes, 12 ms as DHT segments
+// of 26, 10 ms as 490,000 DAC segments: 1.3-3.5 ns a byte, about as much in the check.
+TEST_F(Budget, ChargesEveryByteOfAJpegsSegments) {
+  auto cost = [this](int comments) {
+    TJpeg jpeg{0xc0, 64, 32};
+    for (int i = 0; i < comments; ++i)
+      jpeg.BeforeFrame += JpegSegment(0xfe, std::string(14, 'c'));
+    const std::string name = "comments" + std::to_string(comments) + ".jpg";
+    const std::string path = MakeFixture(File(name, name, jpeg.Bytes()), Dir);
+    TImageCost c;
+    EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c));
+    return double(c.Nanoseconds);
+  };
+  EXPECT_GE(cost(100'000) - cost(0), 100'000 * 18 * 2 * 3.5);
+}
+
+// Every row costs DevIL and the GL, and the GL keeps a texture's rows in whole 64-byte lines:
+// 1x16384 and 3x16384 RGBA PNGs took 4.7-5.0 and 4.9-6.3 ms and 1.05 and 1.15 MiB at the peak,
+// their pixels 0.06 and 0.19 MiB.
+TEST_F(Budget, ChargesEveryRow) {
+  struct TNarrow {
+    uint32_t Width;
+    double MeasuredNs;
+  };
+  for (const TNarrow narrow : {TNarrow{1, 5.0e6}, TNarrow{3, 6.3e6}}) {
+    const std::string name = "narrow" + std::to_string(narrow.Width) + ".png";
+    const std::string path = MakeFixture(File(name, name, TPng{narrow.Width, 16384}.Bytes()), Dir);
+    TImageCost c;
+    EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c));
+    EXPECT_GE(c.TextureBytes, 16384u * 64) << narrow.Width;
+    EXPECT_GE(double(c.Nanoseconds), narrow.MeasuredNs) << narrow.Width;
+  }
+}
+
 // libpng's seven passes over an interlaced image cost about as much again as the rest of a palette
 // image's load: interlaced palette PNGs of 16384x9100 (with tRNS) and 16384x10200 took 9.7 s at
 // the peak's limit. Plain ones of the same size fit.
