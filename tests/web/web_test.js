@@ -141,6 +141,31 @@ function turnedFar(turned, first) {
   return compare(turned, first).far > 0.05 * first.width * first.height;
 }
 
+// The box around the lit globe: the pixels of every run of at least 8 lit pixels along a row,
+// which a star (a pixel or two) never makes.
+function globeBox(picture) {
+  const MinimumRun = 8;
+  const box = { top: Infinity, bottom: -1, left: Infinity, right: -1 };
+  for (let y = 0; y < picture.height; ++y) {
+    let run = 0;
+    for (let x = 0; x <= picture.width; ++x) {
+      const i = 4 * (y * picture.width + x);
+      if (x < picture.width && picture.data[i] + picture.data[i + 1] + picture.data[i + 2] > 60) {
+        ++run;
+        continue;
+      }
+      if (run >= MinimumRun) {
+        box.top = Math.min(box.top, y);
+        box.bottom = y;
+        box.left = Math.min(box.left, x - run);
+        box.right = Math.max(box.right, x - 1);
+      }
+      run = 0;
+    }
+  }
+  return box;
+}
+
 // What the page says and which case its body names: the failure's kind, or the program's exit
 // code.
 function pageOutcome(page) {
@@ -264,6 +289,11 @@ const Tests = {
       // picture against 11 % of a 1024x576 one: 16 699 pixels differ (11 %), 509 (0.33 %) by more
       // than 8 steps. A globe seen through a vertical 45 degrees is twice as wide and far beyond.
       expectSamePicture(middle, square, 'portrait-middle-square', 0.15);
+      const globe = globeBox(shot);
+      console.log(`the globe spans columns ${globe.left}-${globe.right} and rows ` +
+        `${globe.top}-${globe.bottom} of ${width}x${height}`);
+      assert.ok(globe.left > 0 && globe.right < width - 1 && globe.top > 0 &&
+        globe.bottom < height - 1, 'the globe reaches the edge of the picture');
       expectQuietConsole(log);
     }, { viewport: { width, height, deviceScaleFactor: 1 } }, { width, height });
   },
