@@ -360,7 +360,7 @@ TEST_F(WindowsInstaller, RefusesASilentDowngradeWithFourUnlessAllowed) {
 }
 
 // A copy whose uninstaller was deleted is installed over, and uninstall.exe removes such a copy
-// without it: files, folder, Add/Remove entry and shortcut.
+// without it: files, folder, Add/Remove entry and shortcut, once the demo no longer runs.
 TEST_F(WindowsInstaller, InstallsOverAndUninstallsACopyWhoseUninstallerIsMissing) {
   const std::string core = Wine.UnixPath(InstallFolder + "\\uninstall-core.exe");
   ASSERT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 0");
@@ -375,6 +375,19 @@ TEST_F(WindowsInstaller, InstallsOverAndUninstallsACopyWhoseUninstallerIsMissing
       << "the installation folder does not hold what the zip holds";
 
   ASSERT_TRUE(fs::remove(core));
+  {
+    // Not while the demo runs: exit code 2, nothing removed.
+    const std::string folder = Wine.UnixPath(InstallFolder);
+    const std::map<std::string, std::string> installed = FilesBelow(folder);
+    TEarthDemoRun demo(Wine.Command({InstallFolder + "\\earth-demo.exe"}), Server, folder,
+                       Wine.Environment(), WineStart);
+    ASSERT_TRUE(ShowsFrame(demo.FirstFrame)) << "the demo: " << demo.Demo.Outcome();
+    EXPECT_EQ(UninstallQuietly(), "exit code 2");
+    EXPECT_TRUE(FilesBelow(folder) == installed)
+        << "uninstall.exe removed part of the running demo";
+    ASSERT_TRUE(Server.Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(demo.Demo.WaitForExit(WineExit)) << "Esc did not end the demo";
+  }
   EXPECT_EQ(UninstallQuietly(), "exit code 0");
   EXPECT_FALSE(fs::exists(Wine.UnixPath(InstallFolder))) << "the installation folder stays";
   EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 1") << "the key " << UninstallKey << " stays";
