@@ -204,18 +204,16 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsWitho
     EXPECT_EQ(registry.find(name), std::string::npos) << "the registry still names " << name;
 }
 
+const std::string UserUninstallKey = "HKCU" + UninstallKey.substr(4);
+
 // For the current user alone, with /CurrentUser: the user's own programs folder, the entry in
 // HKCU and the user's Start menu, none of which needs an administrator (the resources test reads
 // the manifest, which asks for elevation of an administrator's account only); nothing in HKLM.
-// The entry's uninstaller takes it all away.
-TEST_F(WindowsInstaller, InstallsForTheCurrentUserAloneAndLeavesNothingInHklm) {
-  const std::string userKey = "HKCU" + UninstallKey.substr(4);
-  const std::vector<std::string> before = Wine.DriveContents();
-
+// Installed again without a switch, it keeps the installed version's mode: an upgrade in place.
+TEST_F(WindowsInstaller, InstallsForTheCurrentUserAloneAndUpgradesThereLeavingHklmAlone) {
   ASSERT_EQ(RunToEnd({INSTALLER, "/S", "/CurrentUser"}), "exit code 0");
-  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
-  const TToolResult key = QueryUninstallKey(userKey);
-  ASSERT_EQ(key.Outcome, "exit code 0") << "no key " << userKey;
+  const TToolResult key = QueryUninstallKey(UserUninstallKey);
+  ASSERT_EQ(key.Outcome, "exit code 0") << "no key " << UserUninstallKey;
   std::map<std::string, std::string> values = RegistryValues(key.Stdout);
   const std::string folder = values["InstallLocation"];
   const size_t profile = folder.find("\\AppData\\Local\\Programs\\Earth Demo");
@@ -230,18 +228,31 @@ TEST_F(WindowsInstaller, InstallsForTheCurrentUserAloneAndLeavesNothingInHklm) {
       "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Earth Demo.lnk";
   EXPECT_EQ(ReadShellLink(ReadFile(Wine.UnixPath(shortcut))).Target, folder + "\\earth-demo.exe")
       << "no shortcut in the user's Start menu";
-  EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 1") << "an entry in HKLM";
+
+  ASSERT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 0");
+  EXPECT_EQ(RegistryValues(QueryUninstallKey(UserUninstallKey).Stdout)["InstallLocation"], folder);
+  EXPECT_TRUE(InstalledFiles(folder) == FilesBelow(package.Path()))
+      << folder << " does not hold what the zip holds after the upgrade";
   EXPECT_FALSE(fs::exists(Wine.UnixPath(InstallFolder))) << "files in " << InstallFolder;
   ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
   const std::string machine = ReadFile(Wine.Path() + "/system.reg");
   for (const char *name : {"earth-demo", "Earth Demo"})
     EXPECT_EQ(machine.find(name), std::string::npos) << "HKLM names " << name;
+}
 
-  EXPECT_EQ(UninstallQuietly(userKey), "exit code 0");
+// The entry's uninstaller takes an installation for the current user away without a trace but
+// the user's programs folder, a folder of the system's own that the installation made.
+TEST_F(WindowsInstaller, UninstallsAnInstallationForTheCurrentUserWithoutTrace) {
+  const std::vector<std::string> before = Wine.DriveContents();
+  ASSERT_EQ(RunToEnd({INSTALLER, "/S", "/CurrentUser"}), "exit code 0");
+
+  EXPECT_EQ(UninstallQuietly(UserUninstallKey), "exit code 0");
+  // uninstall.exe leaves itself in the temporary folder for the next start of Windows to remove,
+  // which Wine does when the prefix's server starts again, as with reg here.
   ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
-  EXPECT_EQ(QueryUninstallKey(userKey).Outcome, "exit code 1") << "the key " << userKey << " stays";
+  EXPECT_EQ(QueryUninstallKey(UserUninstallKey).Outcome, "exit code 1")
+      << "the key " << UserUninstallKey << " stays";
   ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
-  // The user's programs folder, a folder of the system's own that the installation made, stays.
   std::vector<std::string> after = Wine.DriveContents();
   const std::regex programs("users/[^/]+/AppData/Local/Programs");
   after.erase(
@@ -360,7 +371,7 @@ TEST_F(WindowsInstaller, RefusesASilentDowngradeWithFourUnlessAllowed) {
 }
 
 // A copy whose uninstaller was deleted is installed over, and uninstall.exe removes such a copy
-// without it: files, folder, Add/Remove entry and shortcut.
+// without it: files, folder, Add/Remove entry and shortcut, once the demo no longer runs.
 TEST_F(WindowsInstaller, InstallsOverAndUninstallsACopyWhoseUninstallerIsMissing) {
   const std::string core = Wine.UnixPath(InstallFolder + "\\uninstall-core.exe");
   ASSERT_EQ(RunToEnd({INSTALLER, "/S"}), "exit code 0");
@@ -375,6 +386,19 @@ TEST_F(WindowsInstaller, InstallsOverAndUninstallsACopyWhoseUninstallerIsMissing
       << "the installation folder does not hold what the zip holds";
 
   ASSERT_TRUE(fs::remove(core));
+  {
+    // Not while the demo runs: exit code 2, nothing removed.
+    const std::string folder = Wine.UnixPath(InstallFolder);
+    const std::map<std::string, std::string> installed = FilesBelow(folder);
+    TEarthDemoRun demo(Wine.Command({InstallFolder + "\\earth-demo.exe"}), Server, folder,
+                       Wine.Environment(), WineStart);
+    ASSERT_TRUE(ShowsFrame(demo.FirstFrame)) << "the demo: " << demo.Demo.Outcome();
+    EXPECT_EQ(UninstallQuietly(), "exit code 2");
+    EXPECT_TRUE(FilesBelow(folder) == installed)
+        << "uninstall.exe removed part of the running demo";
+    ASSERT_TRUE(Server.Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(demo.Demo.WaitForExit(WineExit)) << "Esc did not end the demo";
+  }
   EXPECT_EQ(UninstallQuietly(), "exit code 0");
   EXPECT_FALSE(fs::exists(Wine.UnixPath(InstallFolder))) << "the installation folder stays";
   EXPECT_EQ(QueryUninstallKey().Outcome, "exit code 1") << "the key " << UninstallKey << " stays";
