@@ -12,6 +12,7 @@ SetCompressor /SOLID lzma
 
 !include MUI2.nsh
 !include LogicLib.nsh
+!include "${__FILEDIR__}\screen_saver.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\earth-demo"
 !define SHORTCUT "$SMPROGRAMS\Earth Demo.lnk"
@@ -51,6 +52,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) The earth-demo develo
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Run Earth Demo"
 !define MUI_FINISHPAGE_RUN_FUNCTION RunDemo
+!insertmacro ScreenSaverFinishOption
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -125,6 +127,7 @@ Section "Earth Demo"
   WriteUninstaller "$INSTDIR\uninstall-core.exe"
   File "/oname=uninstall.exe" "${UNINSTALL}"
   CreateShortcut "${SHORTCUT}" "${PROGRAM}" "" "${PROGRAM}" 0
+  !insertmacro InstallScreenSaver
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Earth Demo"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -187,6 +190,7 @@ FunctionEnd
 Section "Uninstall"
   Call un.WaitUntilNothingInUse
   Delete "${SHORTCUT}"
+  !insertmacro UninstallScreenSaver
   !include "${REMOVALS}"
   ${If} $EXEDIR != $INSTDIR
     ; Started as it is rather than through uninstall.exe, the uninstaller runs as a copy of itself

@@ -210,4 +210,45 @@ TEST_F(WindowsSaver, ABadImageEndsFullScreenAndPreviewWithOneAndNoMessage) {
   }
 }
 
+// The Screen Saver settings list the system folder's .scr files, and Windows starts the chosen one
+// in a folder of its own choice; the installed one finds the program and its images all the same.
+TEST_F(WindowsSaver, TheInstalledSaverRunsFromTheSystemFolderUntilTheUninstallerRestoresTheChoice) {
+  const auto runToEnd = [&](const std::vector<std::string> &args) {
+    TProcess program(Wine.Command(args), "/", Server.Name(), Wine.Environment());
+    program.WaitForExit(WineStart);
+    return program.Outcome();
+  };
+  const std::string saver = "C:\\windows\\system32\\earth-demo.scr";
+  ASSERT_EQ(runToEnd({INSTALLER, "/S"}), "exit code 0");
+  ASSERT_TRUE(std::filesystem::is_regular_file(Wine.UnixPath(saver))) << "no " << saver;
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  EXPECT_EQ(Wine.SavedRegistry().find("SCRNSAVE.EXE"), std::string::npos)
+      << "made the current screen saver without being asked";
+
+  {
+    TXServer black(ScreenWidth, ScreenHeight);
+    ASSERT_TRUE(black.Ready()) << black.Error();
+    TProcess running(Wine.Command({saver, "/s"}), "/", black.Name(), Wine.Environment());
+    const TPicture shot = ScreenshotWhen(black, ShowsFrame, WineStart);
+    EXPECT_TRUE(ShowsFrame(shot)) << "nothing drawn; the saver: " << running.Outcome();
+    EXPECT_TRUE(black.Xdotool({"key", "x"}));
+    EXPECT_TRUE(running.WaitForExit(WineExit));
+    EXPECT_EQ(running.Outcome(), "exit code 0");
+  }
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+
+  // As the finish page's option leaves it: ours current, the replaced choice kept.
+  const std::string desktop = "HKCU\\Control Panel\\Desktop";
+  ASSERT_EQ(runToEnd({"reg", "add", desktop, "/v", "SCRNSAVE.EXE", "/d", saver, "/f"}),
+            "exit code 0");
+  ASSERT_EQ(runToEnd({"reg", "add", "HKCU\\Software\\earth-demo", "/v", "PreviousScreenSaver", "/d",
+                      "C:\\windows\\system32\\other.scr", "/f"}),
+            "exit code 0");
+  ASSERT_EQ(runToEnd({"C:\\Program Files\\earth-demo\\uninstall.exe", "/S"}), "exit code 0");
+  EXPECT_FALSE(std::filesystem::exists(Wine.UnixPath(saver))) << saver << " stays";
+  const TToolResult current = RunTool(Wine.Command({"reg", "query", desktop, "/v", "SCRNSAVE.EXE"}),
+                                      Server.Name(), Wine.Environment(), WineStart);
+  EXPECT_NE(current.Stdout.find("other.scr"), std::string::npos) << current.Stdout;
+}
+
 } // namespace
