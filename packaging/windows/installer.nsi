@@ -36,6 +36,7 @@ SetCompressor /SOLID lzma
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include WordFunc.nsh
+!include "${__FILEDIR__}\screen_saver.nsh"
 
 !define SHORTCUT "$SMPROGRAMS\Earth Demo.lnk"
 !define PROGRAM "$INSTDIR\earth-demo.exe"
@@ -80,6 +81,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Run Earth Demo"
 !define MUI_FINISHPAGE_RUN_FUNCTION RunDemo
+!insertmacro ScreenSaverFinishOption
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -214,6 +216,7 @@ Section "Earth Demo"
     Abort
   ${EndIf}
   CreateShortcut "${SHORTCUT}" "${PROGRAM}" "" "${PROGRAM}" 0
+  !insertmacro InstallScreenSaver
 
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Earth Demo"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -325,6 +328,7 @@ Section "Uninstall"
   Call un.WaitUntilNothingInUse
   Delete "${SHORTCUT}"
   Delete "$INSTDIR\uninstall.lst"
+  !insertmacro UninstallScreenSaver
   !include "${REMOVALS}"
   ${If} $EXEDIR != $INSTDIR
     ; Started as it is rather than through uninstall.exe, the uninstaller runs as a copy of itself

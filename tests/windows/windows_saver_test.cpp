@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -208,6 +209,104 @@ TEST_F(WindowsSaver, ABadImageEndsFullScreenAndPreviewWithOneAndNoMessage) {
     EXPECT_EQ(saver.Outcome(), "exit code 1");
     EXPECT_EQ(saver.Stdout(), WindowsErrorLineFor("earth.jpg"));
   }
+}
+
+// The pixels of the installer's welcome page that show its blue side picture, which the finish page
+// shows again.
+std::vector<size_t> SidePicture(const TPicture &welcome) {
+  std::vector<size_t> blue;
+  for (size_t i = 0; i < welcome.Pixels.size(); ++i)
+    blue.insert(blue.end(), welcome.Pixels[i].B > welcome.Pixels[i].R + 40, i);
+  return blue;
+}
+
+bool ShowsSidePicture(const TPicture &page, const TPicture &welcome,
+                      const std::vector<size_t> &side) {
+  const size_t same = std::count_if(side.begin(), side.end(),
+                                    [&](size_t i) { return page.Pixels[i] == welcome.Pixels[i]; });
+  return same > 0.95 * side.size();
+}
+
+// Ticked on the finish page, with "Run Earth Demo" unticked, the option makes the saver current;
+// the uninstaller then restores the choice it replaced: none.
+TEST_F(WindowsSaver, TheFinishPagesOptionMakesItCurrentAndTheUninstallerUndoesIt) {
+  TXServer black(ScreenWidth, ScreenHeight);
+  ASSERT_TRUE(black.Ready()) << black.Error();
+  TProcess setup(Wine.Command({INSTALLER}), "/", black.Name(), Wine.Environment());
+  const TPicture welcome = black.SettledPicture(
+      [](const TPicture &shown) { return SidePicture(shown).size() > 10000; }, WineStart);
+  const std::vector<size_t> side = SidePicture(welcome);
+  ASSERT_GT(side.size(), 10000u) << "no welcome page";
+  TPicture page = welcome;
+  for (int next = 0; next < 2; ++next) {
+    ASSERT_TRUE(black.Xdotool({"key", "Return"}));
+    page = black.SettledPicture([&](const TPicture &shown) { return !(shown == page); });
+  }
+  ASSERT_TRUE(black.Xdotool({"key", "Return"}));
+  page = black.SettledPicture(
+      [&](const TPicture &shown) {
+        return !(shown == welcome) && ShowsSidePicture(shown, welcome, side);
+      },
+      WineStart);
+  ASSERT_TRUE(ShowsSidePicture(page, welcome, side)) << "no finish page";
+  // The focus starts on "Run Earth Demo"; the next box is the screen saver's.
+  ASSERT_TRUE(black.Xdotool({"key", "space", "Tab", "space", "Return"}));
+  EXPECT_TRUE(setup.WaitForExit(WineExit)) << "Finish did not end the installer";
+  EXPECT_EQ(setup.Outcome(), "exit code 0");
+
+  const std::string desktop = "HKCU\\Control Panel\\Desktop";
+  const auto currentSaver = [&] {
+    return RunTool(Wine.Command({"reg", "query", desktop, "/v", "SCRNSAVE.EXE"}), black.Name(),
+                   Wine.Environment(), WineStart)
+        .Stdout;
+  };
+  EXPECT_NE(currentSaver().find("C:\\windows\\system32\\earth-demo.scr"), std::string::npos);
+  TProcess uninstall(Wine.Command({"C:\\Program Files\\earth-demo\\uninstall.exe", "/S"}), "/",
+                     black.Name(), Wine.Environment());
+  EXPECT_TRUE(uninstall.WaitForExit(WineStart));
+  EXPECT_EQ(uninstall.Outcome(), "exit code 0");
+  EXPECT_EQ(currentSaver().find("SCRNSAVE.EXE"), std::string::npos) << "no choice was restored";
+}
+
+// The Screen Saver settings list the system folder's .scr files, and Windows starts the chosen one
+// in a folder of its own choice; the installed one finds the program and its images all the same.
+TEST_F(WindowsSaver, TheInstalledSaverRunsFromTheSystemFolderUntilTheUninstallerRestoresTheChoice) {
+  const auto runToEnd = [&](const std::vector<std::string> &args) {
+    TProcess program(Wine.Command(args), "/", Server.Name(), Wine.Environment());
+    program.WaitForExit(WineStart);
+    return program.Outcome();
+  };
+  const std::string saver = "C:\\windows\\system32\\earth-demo.scr";
+  ASSERT_EQ(runToEnd({INSTALLER, "/S"}), "exit code 0");
+  ASSERT_TRUE(std::filesystem::is_regular_file(Wine.UnixPath(saver))) << "no " << saver;
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+  EXPECT_EQ(Wine.SavedRegistry().find("SCRNSAVE.EXE"), std::string::npos)
+      << "made the current screen saver without being asked";
+
+  {
+    TXServer black(ScreenWidth, ScreenHeight);
+    ASSERT_TRUE(black.Ready()) << black.Error();
+    TProcess running(Wine.Command({saver, "/s"}), "/", black.Name(), Wine.Environment());
+    const TPicture shot = ScreenshotWhen(black, ShowsFrame, WineStart);
+    EXPECT_TRUE(ShowsFrame(shot)) << "nothing drawn; the saver: " << running.Outcome();
+    EXPECT_TRUE(black.Xdotool({"key", "x"}));
+    EXPECT_TRUE(running.WaitForExit(WineExit));
+    EXPECT_EQ(running.Outcome(), "exit code 0");
+  }
+  ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
+
+  // As the finish page's option leaves it: ours current, the replaced choice kept.
+  const std::string desktop = "HKCU\\Control Panel\\Desktop";
+  ASSERT_EQ(runToEnd({"reg", "add", desktop, "/v", "SCRNSAVE.EXE", "/d", saver, "/f"}),
+            "exit code 0");
+  ASSERT_EQ(runToEnd({"reg", "add", "HKCU\\Software\\earth-demo", "/v", "PreviousScreenSaver", "/d",
+                      "C:\\windows\\system32\\other.scr", "/f"}),
+            "exit code 0");
+  ASSERT_EQ(runToEnd({"C:\\Program Files\\earth-demo\\uninstall.exe", "/S"}), "exit code 0");
+  EXPECT_FALSE(std::filesystem::exists(Wine.UnixPath(saver))) << saver << " stays";
+  const TToolResult current = RunTool(Wine.Command({"reg", "query", desktop, "/v", "SCRNSAVE.EXE"}),
+                                      Server.Name(), Wine.Environment(), WineStart);
+  EXPECT_NE(current.Stdout.find("other.scr"), std::string::npos) << current.Stdout;
 }
 
 } // namespace
