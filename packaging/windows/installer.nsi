@@ -83,6 +83,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 !define MUI_FINISHPAGE_RUN_FUNCTION RunDemo
 !insertmacro ScreenSaverFinishOption
 !insertmacro MUI_PAGE_FINISH
+!insertmacro ScreenSaverFinishFunctions
 
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES

@@ -11,6 +11,7 @@
 
 ; Before MUI_PAGE_FINISH: the finish page's second check box.
 !macro ScreenSaverFinishOption
+  !define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowScreenSaverOption
   !define MUI_FINISHPAGE_SHOWREADME
   !define MUI_FINISHPAGE_SHOWREADME_TEXT "Make Earth Demo the screen saver"
   !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
@@ -20,9 +21,21 @@
 ; An installer made without SCREEN_SAVER (as the tests make an older version's) installs none.
 !macro InstallScreenSaver
   !ifdef SCREEN_SAVER
-    File "/oname=${SAVER_FILE}" "${SCREEN_SAVER}"
-    WriteRegStr HKLM "${SAVER_KEY}" "ScreenSaverFolder" "$INSTDIR"
+    ${If} $MultiUser.InstallMode == AllUsers
+      File "/oname=${SAVER_FILE}" "${SCREEN_SAVER}"
+      WriteRegStr HKLM "${SAVER_KEY}" "ScreenSaverFolder" "$INSTDIR"
+    ${EndIf}
   !endif
+!macroend
+
+; After MUI_PAGE_FINISH, which declares its controls: the option to make the screen saver current
+; is shown only where it was installed.
+!macro ScreenSaverFinishFunctions
+  Function ShowScreenSaverOption
+    ${If} $MultiUser.InstallMode != AllUsers
+      ShowWindow $mui.FinishPage.ShowReadme ${SW_HIDE}
+    ${EndIf}
+  FunctionEnd
 !macroend
 
 ; The choice it replaces is kept, also when there was none, so that the uninstaller can restore it.
@@ -36,7 +49,10 @@ Function MakeScreenSaverCurrent
 FunctionEnd
 
 !macro UninstallScreenSaver
-  Delete "${SAVER_FILE}"
+  ${If} $MultiUser.InstallMode == AllUsers
+    Delete "${SAVER_FILE}"
+    DeleteRegKey HKLM "${SAVER_KEY}"
+  ${EndIf}
   ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
   ${If} $0 == "${SAVER_FILE}"
     ReadRegStr $1 HKCU "${SAVER_KEY}" "PreviousScreenSaver"
@@ -47,5 +63,4 @@ FunctionEnd
     ${EndIf}
   ${EndIf}
   DeleteRegKey HKCU "${SAVER_KEY}"
-  DeleteRegKey HKLM "${SAVER_KEY}"
 !macroend

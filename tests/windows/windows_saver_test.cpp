@@ -261,7 +261,7 @@ TEST_F(WindowsSaver, TheFinishPagesOptionMakesItCurrentAndTheUninstallerUndoesIt
         .Stdout;
   };
   EXPECT_NE(currentSaver().find("C:\\windows\\system32\\earth-demo.scr"), std::string::npos);
-  TProcess uninstall(Wine.Command({"C:\\Program Files\\earth-demo\\uninstall.exe", "/S"}), "/",
+  TProcess uninstall(Wine.Command({"C:\\Program Files\\Earth Demo\\uninstall.exe", "/S"}), "/",
                      black.Name(), Wine.Environment());
   EXPECT_TRUE(uninstall.WaitForExit(WineStart));
   EXPECT_EQ(uninstall.Outcome(), "exit code 0");
@@ -302,7 +302,7 @@ TEST_F(WindowsSaver, TheInstalledSaverRunsFromTheSystemFolderUntilTheUninstaller
   ASSERT_EQ(runToEnd({"reg", "add", "HKCU\\Software\\earth-demo", "/v", "PreviousScreenSaver", "/d",
                       "C:\\windows\\system32\\other.scr", "/f"}),
             "exit code 0");
-  ASSERT_EQ(runToEnd({"C:\\Program Files\\earth-demo\\uninstall.exe", "/S"}), "exit code 0");
+  ASSERT_EQ(runToEnd({"C:\\Program Files\\Earth Demo\\uninstall.exe", "/S"}), "exit code 0");
   EXPECT_FALSE(std::filesystem::exists(Wine.UnixPath(saver))) << saver << " stays";
   const TToolResult current = RunTool(Wine.Command({"reg", "query", desktop, "/v", "SCRNSAVE.EXE"}),
                                       Server.Name(), Wine.Environment(), WineStart);
