@@ -37,16 +37,20 @@ function samePixels(a, b) {
 
 // The screen once two reads half a second apart are the same and not all black. On a busy
 // machine the program's first frame took over 30 s once (2 cores, load 40); the bound is 120 s.
-async function settledShot(display) {
+// A demo that has ended fails at once, with what it printed.
+async function settledShot(display, demo) {
   let last = screenShot(display);
   for (let tries = 0; tries < 240; ++tries) {
     await sleep(500);
+    if (demo.exitCode !== null || demo.signalCode !== null)
+      throw new Error(`the Linux demo ended (${demo.exitCode ?? demo.signalCode}) before it ` +
+        `drew a settled picture; it printed: ${demo.printed}`);
     const shot = screenShot(display);
     if (samePixels(shot, last) && shot.data.some((value, i) => i % 4 !== 3 && value !== 0))
       return shot;
     last = shot;
   }
-  throw new Error('the Linux demo drew no settled picture');
+  throw new Error(`the Linux demo drew no settled picture; it printed: ${demo.printed}`);
 }
 
 // Runs the program, hands each settled picture to the steps in turn (a step may send input
@@ -56,14 +60,17 @@ async function linuxPictures(program, dataFolder, width, height, inputs) {
   const workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'earth-demo-linux-'));
   fs.symlinkSync(dataFolder, path.join(workDir, 'data'));
   const env = { ...process.env, DISPLAY: server.display };
-  const demo = spawn(program, [], { cwd: workDir, env, stdio: 'ignore' });
+  const demo = spawn(program, [], { cwd: workDir, env, stdio: ['ignore', 'pipe', 'pipe'] });
+  demo.printed = '';
+  demo.stdout.on('data', chunk => demo.printed += chunk);
+  demo.stderr.on('data', chunk => demo.printed += chunk);
   const xdotool = args => execFileSync('xdotool', args, { env });
   try {
-    const shots = [await settledShot(server.display)];
+    const shots = [await settledShot(server.display, demo)];
     for (const input of inputs) {
       input(xdotool);
       await sleep(500);
-      shots.push(await settledShot(server.display));
+      shots.push(await settledShot(server.display, demo));
     }
     xdotool(['key', 'Escape']);
     return shots;
