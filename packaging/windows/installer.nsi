@@ -145,7 +145,6 @@ Function RefuseDowngrade
   downgrade:
 FunctionEnd
 
-
 ; The demo runs as the user, never with the installer's elevation: Explorer, the user's own shell,
 ; opens its shortcut, whose working folder is the installation folder, where data\ is.
 Function RunDemo

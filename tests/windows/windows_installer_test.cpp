@@ -171,6 +171,11 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsWitho
   // The program's icon (windows_resources_test reads it from the program).
   const std::string program = InstallFolder + "\\earth-demo.exe";
   EXPECT_EQ(values["DisplayIcon"], program);
+  // The size in KB of every file of the folder, the uninstallers too.
+  uintmax_t bytes = 0;
+  for (const auto &[name, content] : FilesBelow(Wine.UnixPath(InstallFolder)))
+    bytes += content.size();
+  EXPECT_NEAR(double(std::stoul(values["EstimatedSize"], nullptr, 16)), bytes / 1024.0, 1.0);
 
   const TShellLink link = ReadShellLink(ReadFile(Wine.UnixPath(Shortcut)));
   EXPECT_EQ(link.Target, program);
