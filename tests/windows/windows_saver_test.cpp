@@ -238,7 +238,8 @@ TEST_F(WindowsSaver, TheFinishPagesOptionMakesItCurrentAndTheUninstallerUndoesIt
   const std::vector<size_t> side = SidePicture(welcome);
   ASSERT_GT(side.size(), 10000u) << "no welcome page";
   TPicture page = welcome;
-  for (int next = 0; next < 2; ++next) {
+  // Welcome, licence, for whom (everyone: Wine's user is an administrator), folder.
+  for (int next = 0; next < 3; ++next) {
     ASSERT_TRUE(black.Xdotool({"key", "Return"}));
     page = black.SettledPicture([&](const TPicture &shown) { return !(shown == page); });
   }
