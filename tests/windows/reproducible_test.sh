@@ -3,7 +3,8 @@
 # build folder of their own at another path and later, with the dependencies that
 # scripts/build-windows built for the first (their DLLs and sources), packs the second folder with
 # packaging/windows/pack at the first's SOURCE_DATE_EPOCH, and checks that the program, the zip and
-# the installer are the same bytes as those of the first build; and that the first build's .sha256 files match its downloads.
+# the installer are the same bytes as those of the first build; and that the first build's
+# .sha256 files match its downloads.
 # Arguments: the source folder, the first Windows build folder (scripts/package-windows's).
 set -euo pipefail
 source=$1
