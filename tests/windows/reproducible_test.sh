@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Windows program and its uninstall.exe again, in a second build folder of their own
-# at another path and later, with the dependencies that scripts/build-windows built for the first
-# (their DLLs and sources), packs the second folder with packaging/windows/pack at the first's
-# SOURCE_DATE_EPOCH, and checks that the program, the zip and the installer are the same bytes as
-# those of the first build; and that the first build's .sha256 files match its downloads.
+# Builds the Windows program, its uninstall.exe and its screen saver stand-in again, in a second
+# build folder of their own at another path and later, with the dependencies that
+# scripts/build-windows built for the first (their DLLs and sources), packs the second folder with
+# packaging/windows/pack at the first's SOURCE_DATE_EPOCH, and checks that the program, the zip and
+# the installer are the same bytes as those of the first build; and that the first build's
+# .sha256 files match its downloads.
 # Arguments: the source folder, the first Windows build folder (scripts/package-windows's).
 set -euo pipefail
 source=$1
@@ -38,7 +39,8 @@ sleep 1
 if ! {
   cmake -S "$source" -B "$second" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_FIND_ROOT_PATH="$second/deps/prefix" -DBUILD_TESTING=OFF &&
-    cmake --build "$second" -j"${JOBS:-6}" --target earth-demo earth-demo-uninstall
+    cmake --build "$second" -j"${JOBS:-6}" --target earth-demo earth-demo-uninstall \
+      earth-demo-screen-saver
 } >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   fail "the second build failed"
