@@ -35,10 +35,11 @@ function samePixels(a, b) {
   return a.data.equals(b.data);
 }
 
-// The screen once two reads half a second apart are the same and not all black. On a busy
-// machine the program's first frame took over 30 s once (2 cores, load 40); the bound is 120 s.
-// A demo that has ended fails at once, with what it printed.
-async function settledShot(display, demo) {
+// The screen once two reads half a second apart are the same, not all black and, after input,
+// no longer the picture before it (before): the input has been drawn. On a busy machine the
+// program's first frame took over 30 s once (2 cores, load 40); the bound is 120 s. A demo that
+// has ended fails at once, with what it printed.
+async function settledShot(display, demo, before = null) {
   let last = screenShot(display);
   for (let tries = 0; tries < 240; ++tries) {
     await sleep(500);
@@ -46,15 +47,17 @@ async function settledShot(display, demo) {
       throw new Error(`the Linux demo ended (${demo.exitCode ?? demo.signalCode}) before it ` +
         `drew a settled picture; it printed: ${demo.printed}`);
     const shot = screenShot(display);
-    if (samePixels(shot, last) && shot.data.some((value, i) => i % 4 !== 3 && value !== 0))
+    if (samePixels(shot, last) && shot.data.some((value, i) => i % 4 !== 3 && value !== 0) &&
+        !(before && samePixels(shot, before)))
       return shot;
     last = shot;
   }
   throw new Error(`the Linux demo drew no settled picture; it printed: ${demo.printed}`);
 }
 
-// Runs the program, hands each settled picture to the steps in turn (a step may send input
-// through xdotool(args) first), then ends it with Esc. Resolves to the pictures.
+// Runs the program, takes its settled picture, then for each input (which sends input through
+// xdotool(args)) the settled picture that input changed it to; ends it with Esc. Resolves to the
+// pictures.
 async function linuxPictures(program, dataFolder, width, height, inputs) {
   const server = await startXServer(width, height);
   const workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'earth-demo-linux-'));
@@ -69,8 +72,7 @@ async function linuxPictures(program, dataFolder, width, height, inputs) {
     const shots = [await settledShot(server.display, demo)];
     for (const input of inputs) {
       input(xdotool);
-      await sleep(500);
-      shots.push(await settledShot(server.display, demo));
+      shots.push(await settledShot(server.display, demo, shots[shots.length - 1]));
     }
     xdotool(['key', 'Escape']);
     return shots;

@@ -16,7 +16,8 @@ const { linuxPictures } = require('./linux_demo');
 const [testCase, browserName, webPackage, linuxProgram, dataDir, shotsDir] =
   process.argv.slice(2);
 const Width = 1024, Height = 576;
-const Images = ['atmosphere.png', 'earth.jpg', 'sun.png', 'shine.png', 'sky.tga'];
+// The five images in load order, as the packages list them.
+const Images = fs.readFileSync(path.join(dataDir, 'images.txt'), 'utf8').split('\n').filter(Boolean);
 const ProgramTitle = 'Звёздочки, звёздочки, звёздочки вокруг...';
 
 // The drag of the Windows program's test: right and upwards in four steps with the left button,
