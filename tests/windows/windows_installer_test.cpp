@@ -239,6 +239,9 @@ TEST_F(WindowsInstaller, InstallsForTheCurrentUserAloneAndUpgradesThereLeavingHk
   EXPECT_TRUE(InstalledFiles(folder) == FilesBelow(package.Path()))
       << folder << " does not hold what the zip holds after the upgrade";
   EXPECT_FALSE(fs::exists(Wine.UnixPath(InstallFolder))) << "files in " << InstallFolder;
+  // The system folder, where the Screen Saver settings look, takes an administrator's rights.
+  EXPECT_FALSE(fs::exists(Wine.UnixPath("C:\\windows\\system32\\earth-demo.scr")))
+      << "a screen saver in the system folder";
   ASSERT_TRUE(Wine.WaitUntilIdle(WineExit));
   const std::string machine = ReadFile(Wine.Path() + "/system.reg");
   for (const char *name : {"earth-demo", "Earth Demo"})
