@@ -17,19 +17,22 @@ bool TgaLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost);
 struct TLoadShape {
   enum TDecoder { Png, Jpeg, Tga, TgaRle };
   TDecoder Decoder = Png;
-  unsigned ImageBytes = 0;        // a pixel of DevIL's image
-  unsigned ConvertedBytes = 0;    // ILUT's RGB or RGBA copy of a colour-indexed image; 0 for others
-  unsigned TextureBytes = 0;      // the GL's texture: 1 for grey, 2 for grey+alpha, 4 for colour
-  bool Widened = false;           // DevIL widens the pixels it read (15 and 16-bit TGA to 24 bits)
-  uint64_t DecoderBytes = 0;      // held by the decoder besides the image: libjpeg's coefficients
-  uint64_t BlockScans = 0;        // JPEG: blocks decoded summed over the scans
-  uint64_t CodedBytes = 0;        // JPEG: the scans' entropy-coded data
-  bool Arithmetic = false;        // JPEG: the coded data is arithmetic-coded, dearer a byte
-  bool Interlaced = false;        // PNG: Adam7, seven passes over the rows
-  uint64_t Chunks = 0;            // PNG: the chunks from the first IDAT on, read one by one
-  uint64_t ChunksBeforeImage = 0; // PNG: the chunks before the first IDAT, each handled
-  uint64_t BytesBeforeImage = 0;  // PNG: the bytes before the first IDAT, each read
-  uint64_t AncillaryBytes = 0;    // PNG: of those, the ancillary chunks' data, held
+  unsigned ImageBytes = 0;     // a pixel of DevIL's image
+  unsigned ConvertedBytes = 0; // ILUT's RGB or RGBA copy of a colour-indexed image; 0 for others
+  unsigned TextureBytes = 0;   // the GL's texture: 1 for grey, 2 for grey+alpha, 4 for colour
+  bool Widened = false;        // DevIL widens the pixels it read (15 and 16-bit TGA to 24 bits)
+  uint64_t DecoderBytes = 0;   // held by the decoder besides the image: libjpeg's coefficients
+  uint64_t BlockScans = 0;     // JPEG: blocks decoded summed over the scans
+  uint64_t CodedBytes = 0;     // JPEG: the scans' entropy-coded data
+  uint64_t Segments = 0;       // JPEG: the marker segments, each parsed
+  uint64_t SegmentBytes = 0;   // JPEG: their bytes, and stray bytes between them, read
+  uint64_t MarkerBytes = 0; // JPEG: after the first scan, markers and fill bytes, read one by one
+  bool Arithmetic = false;  // JPEG: the coded data is arithmetic-coded, dearer a byte
+  bool Interlaced = false;  // PNG: Adam7, seven passes over the rows
+  uint64_t Chunks = 0;      // PNG: the chunks from the first IDAT on, read one by one
+  uint64_t ChunksBeforeImage = 0;     // PNG: the chunks before the first IDAT, each handled
+  uint64_t BytesBeforeImage = 0;      // PNG: the bytes before the first IDAT, each read
+  uint64_t AncillaryBytes = 0;        // PNG: of those, the ancillary chunks' data, held
   uint64_t SuggestedPaletteBytes = 0; // PNG: sPLT data among them, held several times over
   uint64_t ExifBytes = 0;             // PNG: eXIf data among them, read a byte at a time
   uint64_t InflatedTexts = 0;         // PNG: compressed texts among them, inflated

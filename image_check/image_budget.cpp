@@ -19,6 +19,9 @@ constexpr uint64_t NsPerInterlacedPixel = 35; // libpng's seven passes over an A
 constexpr uint64_t NsPerBlockScan = 120;      // a JPEG block in a scan
 constexpr uint64_t NsPerArithmeticByte = 150; // arithmetic-coded JPEG data
 constexpr uint64_t NsPerHuffmanByte = 16;     // Huffman-coded JPEG data
+constexpr uint64_t NsPerSegment = 40;         // a JPEG marker segment, parsed
+constexpr uint64_t NsPerSegmentByte = 8;      // a byte of one, or a stray byte, read
+constexpr uint64_t NsPerMarkerByte = 12;      // the check reading a marker's bytes one by one
 constexpr uint64_t NsPerChunk = 150;          // a PNG chunk after the first IDAT
 // Before the image data libpng hands each chunk to its handler, in DevIL and in the check.
 constexpr uint64_t NsPerChunkBeforeImage = 500;
@@ -80,7 +83,9 @@ TImageCost CostOfLoad(uint64_t width, uint64_t height, const TLoadShape &shape) 
       (shape.Widened ? pixels * NsPerWidenedPixel : 0) +
       (shape.Interlaced ? pixels * NsPerInterlacedPixel : 0) + shape.BlockScans * NsPerBlockScan +
       shape.CodedBytes * (shape.Arithmetic ? NsPerArithmeticByte : NsPerHuffmanByte) +
-      shape.Chunks * NsPerChunk + shape.ChunksBeforeImage * NsPerChunkBeforeImage +
+      shape.Segments * NsPerSegment + shape.SegmentBytes * NsPerSegmentByte +
+      shape.MarkerBytes * NsPerMarkerByte + shape.Chunks * NsPerChunk +
+      shape.ChunksBeforeImage * NsPerChunkBeforeImage +
       shape.BytesBeforeImage * NsPerByteBeforeImage +
       shape.SuggestedPaletteBytes * NsPerSuggestedPaletteByte + shape.ExifBytes * NsPerExifByte +
       shape.InflatedTexts * NsPerInflatedText + shape.SegmentBytes * NsPerSegmentByte +
