@@ -46,6 +46,9 @@ constexpr uint64_t NsPerRow = 400;
 constexpr uint64_t NsPerPacket = 30;      // a run-length TGA packet
 constexpr uint64_t NsPerCheckedByte = 8;  // a palette index the check decodes
 constexpr uint64_t NsPerInflatedByte = 5; // the check inflating a PNG's image data
+// IDAT data after the end of its zlib stream, which libpng reads and sums into the CRC: 4 MB after
+// a 1x1 image's took 3.4-5 ms.
+constexpr uint64_t NsPerByteAfterStream = 2;
 
 // The five images together: within the platform's peak (BudgetBytes) and within this time, within
 // 10 s with the program's start.
@@ -85,7 +88,7 @@ TImageCost CostOfLoad(uint64_t width, uint64_t height, const TLoadShape &shape) 
       shape.SuggestedPaletteBytes * NsPerSuggestedPaletteByte + shape.ExifBytes * NsPerExifByte +
       shape.InflatedTexts * NsPerInflatedText + shape.SegmentBytes * NsPerSegmentByte +
       shape.Packets * NsPerPacket + shape.InflatedBytes * NsPerInflatedByte +
-      shape.CheckedBytes * NsPerCheckedByte;
+      shape.CheckedBytes * NsPerCheckedByte + shape.ImageDataAfterStream * NsPerByteAfterStream;
   return cost;
 }
 

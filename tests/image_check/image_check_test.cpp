@@ -883,6 +883,23 @@ TEST_F(Budget, ChargesEveryChunkAfterTheFirstIdat) {
   EXPECT_GE(cost(1'000'000), cost(0) + 80'000'000);
 }
 
+// libpng reads every byte of the image data and sums it into the CRC, past the end of its zlib
+// stream too: a 1x1 PNG whose IDAT went on for 4 MB after the stream took 3.4-5 ms.
+TEST_F(Budget, ChargesTheImageDataAfterItsStream) {
+  auto cost = [this](uint64_t after) {
+    const std::string ihdr = Be32(1) + Be32(1) + std::string{8, 0, 0, 0, 0};
+    const std::string png = "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) +
+                            PngChunk("IDAT", ZlibZeros(2) + std::string(after, '\0')) +
+                            PngChunk("IEND", "");
+    const std::string name = "after" + std::to_string(after) + ".png";
+    const std::string path = MakeFixture(File(name, name, png), Dir);
+    TImageCost c;
+    EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c));
+    return double(c.Nanoseconds);
+  };
+  EXPECT_GE(cost(4'000'000) - cost(0), 5e6);
+}
+
 // libpng hands each chunk before the image data to its handler: 16 million tIME chunks took DevIL
 // 4 s, the check about as long again.
 TEST_F(Budget, ChargesEveryChunkBeforeTheImageData) {
