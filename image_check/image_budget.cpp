@@ -19,6 +19,9 @@ constexpr uint64_t NsPerInterlacedPixel = 35; // libpng's seven passes over an A
 constexpr uint64_t NsPerBlockScan = 120;      // a JPEG block in a scan
 constexpr uint64_t NsPerArithmeticByte = 150; // arithmetic-coded JPEG data
 constexpr uint64_t NsPerHuffmanByte = 16;     // Huffman-coded JPEG data
+constexpr uint64_t NsPerSegment = 40;         // a JPEG marker segment, parsed
+constexpr uint64_t NsPerSegmentByte = 8;      // a byte of one, or a stray byte, read
+constexpr uint64_t NsPerMarkerByte = 12;      // the check reading a marker's bytes one by one
 constexpr uint64_t NsPerChunk = 150;          // a PNG chunk after the first IDAT
 // Before the image data libpng hands each chunk to its handler, in DevIL and in the check.
 constexpr uint64_t NsPerChunkBeforeImage = 500;
@@ -31,10 +34,6 @@ constexpr uint64_t NsPerInflatedText = 50'000'000;
 // libpng keeps each text it inflated (ten zTXt chunks of 7 MB of text each: 73.5 MiB); the check
 // charges the most a text's compressed bytes inflate to.
 constexpr uint64_t HeldBytesPerInflatedTextByte = 2;
-// A JPEG's marker segments, parsed by DevIL's libjpeg and before the first scan by the check's
-// too: 1.3-3.5 ns a byte in the load (hundreds of thousands of small DHT, DQT, APPn, COM or DAC
-// segments), about as much in the check.
-constexpr uint64_t NsPerSegmentByte = 10;
 // What libpng holds of ancillary chunk data before the image data, a byte of it, until the load
 // ends: a text once, an eXIf twice (the bytes it read one by one and its copy), sPLT entries 4.3
 // times over (they grow into a larger array).
@@ -83,12 +82,14 @@ TImageCost CostOfLoad(uint64_t width, uint64_t height, const TLoadShape &shape) 
       (shape.Widened ? pixels * NsPerWidenedPixel : 0) +
       (shape.Interlaced ? pixels * NsPerInterlacedPixel : 0) + shape.BlockScans * NsPerBlockScan +
       shape.CodedBytes * (shape.Arithmetic ? NsPerArithmeticByte : NsPerHuffmanByte) +
-      shape.Chunks * NsPerChunk + shape.ChunksBeforeImage * NsPerChunkBeforeImage +
+      shape.Segments * NsPerSegment + shape.SegmentBytes * NsPerSegmentByte +
+      shape.MarkerBytes * NsPerMarkerByte + shape.Chunks * NsPerChunk +
+      shape.ChunksBeforeImage * NsPerChunkBeforeImage +
       shape.BytesBeforeImage * NsPerByteBeforeImage +
       shape.SuggestedPaletteBytes * NsPerSuggestedPaletteByte + shape.ExifBytes * NsPerExifByte +
-      shape.InflatedTexts * NsPerInflatedText + shape.SegmentBytes * NsPerSegmentByte +
-      shape.Packets * NsPerPacket + shape.InflatedBytes * NsPerInflatedByte +
-      shape.CheckedBytes * NsPerCheckedByte + shape.ImageDataAfterStream * NsPerByteAfterStream;
+      shape.InflatedTexts * NsPerInflatedText + shape.Packets * NsPerPacket +
+      shape.InflatedBytes * NsPerInflatedByte + shape.CheckedBytes * NsPerCheckedByte +
+      shape.ImageDataAfterStream * NsPerByteAfterStream;
   return cost;
 }
 

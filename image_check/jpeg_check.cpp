@@ -141,7 +141,9 @@ uint64_t BlocksOfScan(const TJpegHeader &header, const uint8_t *scanHeader, size
 // the way must lie wholly within the file: DevIL's source skips a segment libjpeg passes over
 // (APPn, COM) by reading on, and at the end of the file it loops for ever. The number of scans,
 // or 0 when there are more than MaxJpegScans or a segment is cut short. The shape gets the blocks
-// the scans decode, summed, and the bytes of their entropy-coded data.
+// the scans decode, summed, the bytes of their entropy-coded data (its stuffed zeros and restart
+// markers too), the segments between them, and the bytes of every marker with the fill bytes
+// before it, which the walk reads one by one.
 int CountJpegScans(TReader &file, const TJpegHeader &header, TLoadShape &shape) {
   int scans = 1;
   shape.BlockScans = header.FirstScanBlocks;
@@ -156,13 +158,16 @@ int CountJpegScans(TReader &file, const TJpegHeader &header, TLoadShape &shape) 
     offset += coded;
     if (!mark)
       continue;
-    ++offset;
+    const uint64_t markStart = offset++;
     uint8_t marker = 0xff;
     while (marker == 0xff) // fill bytes
       if (!file.Read(offset++, &marker, 1))
         return scans;
-    if (marker == 0x00 || marker == 0x01 || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7))
+    shape.MarkerBytes += offset - markStart;
+    if (marker == 0x00 || marker == 0x01 || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7)) {
+      shape.CodedBytes += offset - markStart;
       continue;
+    }
     if (marker == JPEG_EOI)
       return scans;
     uint8_t segment[2 + 1 + 2 * 4];
@@ -171,6 +176,8 @@ int CountJpegScans(TReader &file, const TJpegHeader &header, TLoadShape &shape) 
     const uint32_t length = Be16(segment);
     if (length < 2 || offset + length > file.FileSize())
       return 0;
+    ++shape.Segments;
+    shape.SegmentBytes += length;
     if (marker == StartOfScan) {
       if (++scans > MaxJpegScans)
         return 0;
@@ -181,6 +188,24 @@ int CountJpegScans(TReader &file, const TJpegHeader &header, TLoadShape &shape) 
     }
     offset += length;
   }
+}
+
+// The marker segments before the first scan's data, which libjpeg has read: each a marker and its
+// length, between them fill and stray bytes, which libjpeg skips one by one.
+uint64_t SegmentsBeforeScanData(TReader &file, uint64_t scanData) {
+  uint64_t segments = 0;
+  for (uint64_t offset = 2; offset + 4 <= scanData;) {
+    const uint8_t *head = file.Span(offset, 4);
+    if (!head)
+      break;
+    if (head[0] != 0xff || head[1] == 0xff || head[1] == 0) {
+      ++offset;
+      continue;
+    }
+    ++segments;
+    offset += 2 + Be16(head + 2);
+  }
+  return segments;
 }
 
 } // namespace
@@ -197,8 +222,9 @@ bool JpegLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   shape.ImageBytes = unsigned(h.Components);
   shape.TextureBytes = h.Components == 1 ? 1 : 4;
   shape.Arithmetic = h.Arithmetic;
+  shape.Segments = SegmentsBeforeScanData(file, h.FirstScanData);
+  shape.SegmentBytes = h.FirstScanData;
   const int scans = CountJpegScans(file, h, shape);
-  shape.SegmentBytes = file.FileSize() - shape.CodedBytes;
   if (h.BuffersCoefficients)
     for (const TJpegComponent &c : h.Blocks)
       shape.DecoderBytes += c.Blocks * sizeof(JBLOCK);

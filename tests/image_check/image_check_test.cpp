@@ -851,6 +851,46 @@ TEST_F(Budget, ChargesCodedDataByTheByte) {
   }
 }
 
+// libjpeg reads every byte up to EOI, and the check walks them: measured with 20 MB of each in a
+// 64x32 JPEG, load and check together, 300,000 DQT segments before the frame took 0.06-0.10 s, 5
+// million empty COM segments 0.16-0.24 s (32-48 ns each), stray bytes before the frame 0.16 s, 10
+// million stuffed 0xff 0x00 pairs in the coded data 0.26-0.35 s, fill bytes before EOI 0.15-0.19 s.
+// The model charges at least that for a tenth of each.
+TEST_F(Budget, ChargesEverySegmentAndByteOfAJpeg) {
+  struct TPadding {
+    const char *Name;
+    std::string BeforeFrame, BeforeEoi;
+    double MeasuredNs;
+  };
+  const std::string dqt = JpegSegment(0xdb, std::string(1, '\0') + std::string(64, '\x01'));
+  auto times = [](const std::string &piece, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i)
+      out += piece;
+    return out;
+  };
+  const std::string jpeg = TJpeg{0xc0, 64, 32}.Bytes();
+  auto cost = [&](const TPadding &padding) {
+    TJpeg padded{0xc0, 64, 32};
+    padded.BeforeFrame = padding.BeforeFrame;
+    const std::string bytes = padded.Bytes();
+    const std::string name = std::string(padding.Name) + ".jpg";
+    const std::string path = MakeFixture(
+        File(name, name, bytes.substr(0, bytes.size() - 2) + padding.BeforeEoi + "\xff\xd9"), Dir);
+    TImageCost c;
+    EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c)) << padding.Name;
+    return double(c.Nanoseconds);
+  };
+  const double plain = cost({"plain", "", "", 0});
+  for (const TPadding &padding :
+       {TPadding{"dqt", times(dqt, 30'000), "", 6e6},
+        TPadding{"com", times(JpegSegment(0xfe, ""), 500'000), "", 24e6},
+        TPadding{"stray", std::string(2'000'000, '\0'), "", 16e6},
+        TPadding{"stuffed", "", times(std::string("\xff\0", 2), 1'000'000), 35e6},
+        TPadding{"fill", "", std::string(2'000'000, '\xff'), 19e6}})
+    EXPECT_GE(cost(padding) - plain, padding.MeasuredNs) << padding.Name;
+}
+
 // A grey run-length TGA of 16384x16384 with a packet for every pixel (a file of zeros: each packet
 // a raw one of one black pixel) took 6.7 s quiet and up to 12 s on a busy machine; the same pixels
 // in packets of 128 take DevIL a fraction of that.
@@ -983,23 +1023,6 @@ TEST_F(Budget, ChargesWhatCompressedTextsHold) {
     const TImageCost without = cost(false), with = cost(true);
     EXPECT_GE(double(with.PeakBytes) - double(without.PeakBytes), TextBytes * 1.05) << type;
   }
-}
-
-// libjpeg parses every marker segment, in DevIL and before the frame in the check too: 3 MB of
-// segments before the frame took DevIL's 4-5 ms as COM segments of 18 bytes, 12 ms as DHT segments
-// of 26, 10 ms as 490,000 DAC segments: 1.3-3.5 ns a byte, about as much in the check.
-TEST_F(Budget, ChargesEveryByteOfAJpegsSegments) {
-  auto cost = [this](int comments) {
-    TJpeg jpeg{0xc0, 64, 32};
-    for (int i = 0; i < comments; ++i)
-      jpeg.BeforeFrame += JpegSegment(0xfe, std::string(14, 'c'));
-    const std::string name = "comments" + std::to_string(comments) + ".jpg";
-    const std::string path = MakeFixture(File(name, name, jpeg.Bytes()), Dir);
-    TImageCost c;
-    EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c));
-    return double(c.Nanoseconds);
-  };
-  EXPECT_GE(cost(100'000) - cost(0), 100'000 * 18 * 2 * 3.5);
 }
 
 // Every row costs DevIL and the GL, and the GL keeps a texture's rows in whole 64-byte lines:
