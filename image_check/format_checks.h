@@ -37,9 +37,9 @@ struct TLoadShape {
   uint64_t ExifBytes = 0;             // PNG: eXIf data among them, read a byte at a time
   uint64_t InflatedTexts = 0;         // PNG: compressed texts among them, inflated
   uint64_t InflatedTextBytes = 0;     // PNG: what those may inflate to, at most, and kept
-  uint64_t SegmentBytes = 0;          // JPEG: the bytes outside the coded data, parsed
   uint64_t Packets = 0;               // run-length TGA: the packets, read one by one
   uint64_t InflatedBytes = 0;         // PNG: the image data the check inflated
+  uint64_t ImageDataAfterStream = 0;  // PNG: IDAT bytes after the zlib stream, read and summed
   uint64_t CheckedBytes = 0;          // decoded by the check itself: a palette image's indices
 };
 

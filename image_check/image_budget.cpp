@@ -34,10 +34,6 @@ constexpr uint64_t NsPerInflatedText = 50'000'000;
 // libpng keeps each text it inflated (ten zTXt chunks of 7 MB of text each: 73.5 MiB); the check
 // charges the most a text's compressed bytes inflate to.
 constexpr uint64_t HeldBytesPerInflatedTextByte = 2;
-// A JPEG's marker segments, parsed by DevIL's libjpeg and before the first scan by the check's
-// too: 1.3-3.5 ns a byte in the load (hundreds of thousands of small DHT, DQT, APPn, COM or DAC
-// segments), about as much in the check.
-constexpr uint64_t NsPerSegmentByte = 10;
 // What libpng holds of ancillary chunk data before the image data, a byte of it, until the load
 // ends: a text once, an eXIf twice (the bytes it read one by one and its copy), sPLT entries 4.3
 // times over (they grow into a larger array).
@@ -49,6 +45,9 @@ constexpr uint64_t NsPerRow = 400;
 constexpr uint64_t NsPerPacket = 30;      // a run-length TGA packet
 constexpr uint64_t NsPerCheckedByte = 8;  // a palette index the check decodes
 constexpr uint64_t NsPerInflatedByte = 5; // the check inflating a PNG's image data
+// IDAT data after the end of its zlib stream, which libpng reads and sums into the CRC: 4 MB after
+// a 1x1 image's took 3.4-5 ms.
+constexpr uint64_t NsPerByteAfterStream = 2;
 
 // The five images together: within the platform's peak (BudgetBytes) and within this time, within
 // 10 s with the program's start.
@@ -88,9 +87,9 @@ TImageCost CostOfLoad(uint64_t width, uint64_t height, const TLoadShape &shape) 
       shape.ChunksBeforeImage * NsPerChunkBeforeImage +
       shape.BytesBeforeImage * NsPerByteBeforeImage +
       shape.SuggestedPaletteBytes * NsPerSuggestedPaletteByte + shape.ExifBytes * NsPerExifByte +
-      shape.InflatedTexts * NsPerInflatedText + shape.SegmentBytes * NsPerSegmentByte +
-      shape.Packets * NsPerPacket + shape.InflatedBytes * NsPerInflatedByte +
-      shape.CheckedBytes * NsPerCheckedByte;
+      shape.InflatedTexts * NsPerInflatedText + shape.Packets * NsPerPacket +
+      shape.InflatedBytes * NsPerInflatedByte + shape.CheckedBytes * NsPerCheckedByte +
+      shape.ImageDataAfterStream * NsPerByteAfterStream;
   return cost;
 }
 

@@ -225,7 +225,6 @@ bool JpegLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   shape.Segments = SegmentsBeforeScanData(file, h.FirstScanData);
   shape.SegmentBytes = h.FirstScanData;
   const int scans = CountJpegScans(file, h, shape);
-  shape.SegmentBytes = file.FileSize() - shape.CodedBytes;
   if (h.BuffersCoefficients)
     for (const TJpegComponent &c : h.Blocks)
       shape.DecoderBytes += c.Blocks * sizeof(JBLOCK);

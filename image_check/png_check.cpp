@@ -60,6 +60,7 @@ struct TPngHeader {
   uint64_t SuggestedPaletteBytes = 0; // sPLT's, among them
   uint64_t ExifBytes = 0;             // eXIf's, among them
   uint64_t ChunksAfter = 0;           // the chunks from the first IDAT on
+  uint64_t ImageDataBytes = 0;        // the data of the IDATs
   int CompressedTexts = 0;
   int CompressedTextsBefore = 0; // among them, before the first IDAT: DevIL's libpng inflates these
   uint64_t InflatedTextBytes = 0; // what those may inflate to, each within the limit
@@ -130,6 +131,7 @@ bool PngChunksFit(TReader &file, TPngHeader &header) {
       image = true;
       header.FirstIdat = offset;
     }
+    header.ImageDataBytes += idat ? length : 0;
     if (image)
       ++header.ChunksAfter;
     else if (++header.ChunksBefore > MaxChunksBeforeImage)
@@ -243,7 +245,7 @@ uint64_t StoredRowBytes(const TPngHeader &h) {
 // megabytes of IDAT can inflate to gigabytes, which libpng inflates whole, for minutes. In a file
 // without IEND it must also end within the IDATs: at the file's end DevIL's reader hands libpng
 // nothing and raises no error, so libpng would parse memory it never wrote.
-bool ImageDataFits(TReader &file, const TPngHeader &h, uint64_t &inflated) {
+bool ImageDataFits(TReader &file, const TPngHeader &h, uint64_t &inflated, uint64_t &deflated) {
   const uint64_t expected = StoredRowBytes(h);
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK)
@@ -279,6 +281,7 @@ bool ImageDataFits(TReader &file, const TPngHeader &h, uint64_t &inflated) {
     }
     chunk = end + 4;
   }
+  deflated = stream.total_in;
   inflateEnd(&stream);
   if (h.Ended) // image data that ends early makes libpng fail, with the error line: no harm
     return inflated <= expected && (status == Z_OK || status == Z_STREAM_END);
@@ -325,7 +328,10 @@ bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
   // The size first, before the check spends time inflating the image data; then the cost with
   // that time.
   TLoadShape shape = PngShape(h);
-  return SizeFits(h.Width, h.Height, shape, maxTextureSize, cost) &&
-         ImageDataFits(file, h, shape.InflatedBytes) &&
-         SizeFits(h.Width, h.Height, shape, maxTextureSize, cost);
+  uint64_t deflated = 0;
+  if (!SizeFits(h.Width, h.Height, shape, maxTextureSize, cost) ||
+      !ImageDataFits(file, h, shape.InflatedBytes, deflated))
+    return false;
+  shape.ImageDataAfterStream = h.ImageDataBytes - deflated;
+  return SizeFits(h.Width, h.Height, shape, maxTextureSize, cost);
 }

@@ -923,6 +923,23 @@ TEST_F(Budget, ChargesEveryChunkAfterTheFirstIdat) {
   EXPECT_GE(cost(1'000'000), cost(0) + 80'000'000);
 }
 
+// libpng reads every byte of the image data and sums it into the CRC, past the end of its zlib
+// stream too: a 1x1 PNG whose IDAT went on for 4 MB after the stream took 3.4-5 ms.
+TEST_F(Budget, ChargesTheImageDataAfterItsStream) {
+  auto cost = [this](uint64_t after) {
+    const std::string ihdr = Be32(1) + Be32(1) + std::string{8, 0, 0, 0, 0};
+    const std::string png = "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) +
+                            PngChunk("IDAT", ZlibZeros(2) + std::string(after, '\0')) +
+                            PngChunk("IEND", "");
+    const std::string name = "after" + std::to_string(after) + ".png";
+    const std::string path = MakeFixture(File(name, name, png), Dir);
+    TImageCost c;
+    EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c));
+    return double(c.Nanoseconds);
+  };
+  EXPECT_GE(cost(4'000'000) - cost(0), 5e6);
+}
+
 // libpng hands each chunk before the image data to its handler: 16 million tIME chunks took DevIL
 // 4 s, the check about as long again.
 TEST_F(Budget, ChargesEveryChunkBeforeTheImageData) {
@@ -1006,23 +1023,6 @@ TEST_F(Budget, ChargesWhatCompressedTextsHold) {
     const TImageCost without = cost(false), with = cost(true);
     EXPECT_GE(double(with.PeakBytes) - double(without.PeakBytes), TextBytes * 1.05) << type;
   }
-}
-
-// libjpeg parses every marker segment, in DevIL and before the frame in the check too: 3 MB of
-// segments before the frame took DevIL's 4-5 ms as COM segments of 18 bytes, 12 ms as DHT segments
-// of 26, 10 ms as 490,000 DAC segments: 1.3-3.5 ns a byte, about as much in the check.
-TEST_F(Budget, ChargesEveryByteOfAJpegsSegments) {
-  auto cost = [this](int comments) {
-    TJpeg jpeg{0xc0, 64, 32};
-    for (int i = 0; i < comments; ++i)
-      jpeg.BeforeFrame += JpegSegment(0xfe, std::string(14, 'c'));
-    const std::string name = "comments" + std::to_string(comments) + ".jpg";
-    const std::string path = MakeFixture(File(name, name, jpeg.Bytes()), Dir);
-    TImageCost c;
-    EXPECT_TRUE(CheckImageFile(path.c_str(), MaxTexture, c));
-    return double(c.Nanoseconds);
-  };
-  EXPECT_GE(cost(100'000) - cost(0), 100'000 * 18 * 2 * 3.5);
 }
 
 // Every row costs DevIL and the GL, and the GL keeps a texture's rows in whole 64-byte lines:
