@@ -8,7 +8,7 @@
 // The checks of the three formats the image library decodes, and what they share. Each reads the
 // whole file as the library's decoder will and tells what loading it takes in cost.
 
-bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost);
+bool PngLooksLoadable(TReader &file, int maxTextureSize, const TImageCost &room, TImageCost &cost);
 bool JpegLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost);
 bool TgaLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost);
 

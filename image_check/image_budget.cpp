@@ -94,8 +94,11 @@ TImageCost CostOfLoad(uint64_t width, uint64_t height, const TLoadShape &shape) 
 }
 
 bool TImageBudget::Admit(const char *path, int maxTextureSize) {
+  TImageCost room = NoCostLimit;
+  room.PeakBytes = BudgetBytes - Textures - LastImage;
+  room.Nanoseconds = BudgetNanoseconds - Nanoseconds;
   TImageCost cost;
-  if (!CheckImageFile(path, maxTextureSize, cost) ||
+  if (!CheckImageFile(path, maxTextureSize, cost, room) ||
       Textures + LastImage + cost.PeakBytes > BudgetBytes ||
       Nanoseconds + cost.Nanoseconds > BudgetNanoseconds)
     return false;

@@ -50,7 +50,8 @@ bool SizeFits(uint64_t width, uint64_t height, const TLoadShape &shape, int maxT
   return true;
 }
 
-bool CheckImageFile(const char *path, int maxTextureSize, TImageCost &cost) {
+bool CheckImageFile(const char *path, int maxTextureSize, TImageCost &cost,
+                    const TImageCost &room) {
   cost = TImageCost();
   if (!path || maxTextureSize < 1)
     return false;
@@ -63,7 +64,7 @@ bool CheckImageFile(const char *path, int maxTextureSize, TImageCost &cost) {
   TReader file(regularFile);
   switch (format) {
   case TFormat::Png:
-    return PngLooksLoadable(file, maxTextureSize, cost);
+    return PngLooksLoadable(file, maxTextureSize, room, cost);
   case TFormat::Jpeg:
     return JpegLooksLoadable(file, maxTextureSize, cost);
   case TFormat::Tga:

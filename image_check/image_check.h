@@ -18,13 +18,19 @@ struct TImageCost {
   uint64_t Nanoseconds = 0;  // the load, and the check's own decoding
 };
 
+// A cost that no load reaches.
+constexpr TImageCost NoCostLimit = {UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX};
+
 // True when the file may be handed to DevIL: its extension (png, jpg, jpeg or tga, in any case:
 // the one DevIL picks its decoder by) matches a well-formed file of that kind that DevIL decodes
 // correctly, 1 to maxTextureSize pixels per side, with no size DevIL computes in 32 bits wrapping.
 bool ImageFileLooksLoadable(const char *path, int maxTextureSize);
 
-// The same check, telling what loading the file takes when it passes.
-bool CheckImageFile(const char *path, int maxTextureSize, TImageCost &cost);
+// The same check, telling what loading the file takes when it passes. A PNG whose peak or time
+// goes beyond room before its image data is counted is refused before the check inflates that
+// data, which takes seconds for gigabytes.
+bool CheckImageFile(const char *path, int maxTextureSize, TImageCost &cost,
+                    const TImageCost &room = NoCostLimit);
 
 // The five images of the scene, loaded one after another: each must pass ImageFileLooksLoadable,
 // and together they may take no more than about 9 s, and at no load more than the platform's

@@ -318,18 +318,19 @@ TLoadShape PngShape(const TPngHeader &h) {
 
 } // namespace
 
-bool PngLooksLoadable(TReader &file, int maxTextureSize, TImageCost &cost) {
+bool PngLooksLoadable(TReader &file, int maxTextureSize, const TImageCost &room, TImageCost &cost) {
   TPngHeader h;
   // DevIL turns tRNS into alpha only in an image without PLTE: an RGB image with a suggested
   // palette and tRNS would lose its transparency, in both DevIL versions.
   if (!ReadPngHeader(file, maxTextureSize, h) || h.CompressedTexts > MaxCompressedTexts ||
       (h.SuggestedPalette && h.Transparency))
     return false;
-  // The size first, before the check spends time inflating the image data; then the cost with
-  // that time.
+  // The size and the cost without the image data first, before the check spends time inflating
+  // it; then the cost with that time.
   TLoadShape shape = PngShape(h);
   uint64_t deflated = 0;
   if (!SizeFits(h.Width, h.Height, shape, maxTextureSize, cost) ||
+      cost.PeakBytes > room.PeakBytes || cost.Nanoseconds > room.Nanoseconds ||
       !ImageDataFits(file, h, shape.InflatedBytes, deflated))
     return false;
   shape.ImageDataAfterStream = h.ImageDataBytes - deflated;
