@@ -133,3 +133,14 @@ TToolResult RunTool(const std::vector<std::string> &command, const std::string &
   tool.WaitForExit(timeout);
   return {tool.Outcome(), tool.Stdout()};
 }
+
+bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done())
+      return true;
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(50ms);
+  }
+}

@@ -3,10 +3,14 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
+
+// True once done() has held, asked every 50 ms until timeout.
+bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout);
 
 // A program under test: started in a working directory of the test's choosing, on the test's own
 // X display, with standard output and standard error redirected to files of its own. A process

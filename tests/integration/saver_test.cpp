@@ -22,30 +22,6 @@ constexpr int ScreenWidth = 800, ScreenHeight = 600;
 constexpr unsigned long HostColour = 0x000030;
 const TPlacement HostPlacement{120, 90, 400, 300};
 
-// The screenshot for which accepts holds, taken within timeout; the last one taken otherwise.
-TPicture ScreenshotWhen(TXServer &server, const std::function<bool(const TPicture &)> &accepts,
-                        std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  TPicture shot = server.Screenshot();
-  while (!accepts(shot) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(50ms);
-    shot = server.Screenshot();
-  }
-  return shot;
-}
-
-// Pixels of picture outside placement that are not white, the root's colour.
-int MarkedOutside(const TPicture &picture, const TPlacement &placement) {
-  int marked = 0;
-  for (int y = 0; y < picture.Height; ++y)
-    for (int x = 0; x < picture.Width; ++x) {
-      const bool inside = x >= placement.X && x < placement.X + placement.Width &&
-                          y >= placement.Y && y < placement.Y + placement.Height;
-      marked += !inside && !(picture.At(x, y) == TRgb{255, 255, 255});
-    }
-  return marked;
-}
-
 // The interactive demo's first frame on a screen of the given size: the starting view, which the
 // saver's first frame shows too.
 TPicture StartingViewAt(int width, int height) {
@@ -68,9 +44,8 @@ protected:
     Host = Server.CreateWindow(HostPlacement, HostColour);
     Saver.emplace(std::vector<std::string>{PROGRAM_PATH, "--window-id", WindowId(Host)}, Dir.Path(),
                   Server.Name());
-    FirstShot = ScreenshotWhen(
-        Server, [](const TPicture &shot) { return ShowsFrame(TXServer::Cut(shot, HostPlacement)); },
-        30s);
+    FirstShot = Server.ScreenshotWhen(
+        [](const TPicture &shot) { return ShowsFrame(TXServer::Cut(shot, HostPlacement)); }, 30s);
     ASSERT_TRUE(ShowsFrame(TXServer::Cut(FirstShot, HostPlacement)))
         << "nothing drawn in the host window; the saver: " << Saver->Outcome();
   }
@@ -88,20 +63,19 @@ TEST_F(EarthSaver, DrawsTheStartingViewInTheHostWindowAloneAndTurns) {
   const TPicture first = TXServer::Cut(FirstShot, HostPlacement);
   // The frames until the screenshot may have turned the view by a degree or two.
   EXPECT_LT(ShareOfBlocksApart(first, reference), 0.05);
-  EXPECT_EQ(MarkedOutside(FirstShot, HostPlacement), 0);
+  EXPECT_EQ(TXServer::MarkedOutside(FirstShot, HostPlacement), 0);
   SaveShotIfFailed(FirstShot, "saver-first-in-host");
 
   // Moving stars change thousands of pixels; a still view redrawn changes none.
   const int area = HostPlacement.Width * HostPlacement.Height;
-  const TPicture later = ScreenshotWhen(
-      Server,
+  const TPicture later = Server.ScreenshotWhen(
       [&](const TPicture &shot) {
         return CountDifferentPixels(TXServer::Cut(shot, HostPlacement), first) > area / 100;
       },
       15s);
   EXPECT_GT(CountDifferentPixels(TXServer::Cut(later, HostPlacement), first), area / 100)
       << "the view did not turn";
-  EXPECT_EQ(MarkedOutside(later, HostPlacement), 0);
+  EXPECT_EQ(TXServer::MarkedOutside(later, HostPlacement), 0);
   EXPECT_EQ(Saver->Outcome(), "still running");
 }
 
@@ -146,7 +120,7 @@ TEST(EarthSaverOnTheRoot, FillsTheScreenAndEndsWithZeroOnSigterm) {
   ASSERT_TRUE(server.Ready()) << server.Error();
   TWorkDir dir;
   TProcess saver({PROGRAM_PATH, "-root"}, dir.Path(), server.Name());
-  const TPicture shot = ScreenshotWhen(server, ShowsFrame, 30s);
+  const TPicture shot = server.ScreenshotWhen(ShowsFrame, 30s);
   EXPECT_TRUE(ShowsFrame(shot)) << "nothing drawn; the saver: " << saver.Outcome();
   EXPECT_LT(ShareOfBlocksApart(shot, StartingViewAt(ScreenWidth, ScreenHeight)), 0.05);
   kill(saver.Id(), SIGTERM);

@@ -254,6 +254,24 @@ TPicture TXServer::SettledPicture(const std::function<bool(const TPicture &)> &r
   }
 }
 
+TPicture TXServer::ScreenshotWhen(const std::function<bool(const TPicture &)> &accepts,
+                                  std::chrono::milliseconds timeout) {
+  TPicture shot;
+  WaitFor([&] { return accepts(shot = Screenshot()); }, timeout);
+  return shot;
+}
+
+int TXServer::MarkedOutside(const TPicture &picture, const TPlacement &placement) {
+  int marked = 0;
+  for (int y = 0; y < picture.Height; ++y)
+    for (int x = 0; x < picture.Width; ++x) {
+      const bool inside = x >= placement.X && x < placement.X + placement.Width &&
+                          y >= placement.Y && y < placement.Y + placement.Height;
+      marked += !inside && !(picture.At(x, y) == TRgb{255, 255, 255});
+    }
+  return marked;
+}
+
 // LANG makes xprop decode every string type into UTF-8.
 TShownProperty TXServer::ShownProperty(TWindow window, const std::string &name) {
   std::istringstream lines(

@@ -68,6 +68,10 @@ public:
   // screenshot taken, also when that did not happen within timeout.
   TPicture SettledPicture(const std::function<bool(const TPicture &)> &ready,
                           std::chrono::milliseconds timeout = 15s);
+  // The first screenshot that accepts holds for, taken within timeout; the last one taken
+  // otherwise.
+  TPicture ScreenshotWhen(const std::function<bool(const TPicture &)> &accepts,
+                          std::chrono::milliseconds timeout);
   TShownProperty ShownProperty(TWindow window, const std::string &name);
   // A window of the test's own, as a screen saver host makes one for its hack: a child of the
   // root at placement, mapped, filled with colour (0xRRGGBB) wherever nothing covers it.
@@ -83,6 +87,8 @@ public:
   TWindow FindWindowOfClass(const std::string &instance);
   // The part of picture that placement covers.
   static TPicture Cut(const TPicture &picture, const TPlacement &placement);
+  // The pixels of picture outside placement that are not white, a white root's colour.
+  static int MarkedOutside(const TPicture &picture, const TPlacement &placement);
   // Asks the window to close, as a window manager's close button does.
   void SendDeleteWindow(TWindow window);
   // Runs xdotool with args on this display; true when it succeeded.

@@ -48,25 +48,6 @@ std::vector<pid_t> ProcessesOf(const std::string &executable) {
   return found;
 }
 
-// True once done() has held, asked once every 50 ms until timeout.
-bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (done())
-      return true;
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(50ms);
-  }
-}
-
-TPicture ScreenshotWhen(TXServer &server, const std::function<bool(const TPicture &)> &accepts,
-                        std::chrono::milliseconds timeout) {
-  TPicture shot;
-  WaitFor([&] { return accepts(shot = server.Screenshot()); }, timeout);
-  return shot;
-}
-
 class EarthHackUnderXscreensaver : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -129,7 +110,7 @@ TEST_F(EarthHackUnderXscreensaver, ShowsTheEarthTurningAndEndsWithNoProcessLeft)
 
   ASSERT_TRUE(StartAndActivate()) << "xscreensaver takes no commands: " << Daemon->Outcome() << "\n"
                                   << Daemon->Stderr();
-  const TPicture first = ScreenshotWhen(Server, ShowsFrame, 30s);
+  const TPicture first = Server.ScreenshotWhen(ShowsFrame, 30s);
   SaveShot(first, "xscreensaver-hack");
   ASSERT_TRUE(ShowsFrame(first)) << "nothing drawn; xscreensaver: " << Daemon->Stderr();
   // The frames until the screenshot may have turned the view by a degree or two.
@@ -143,9 +124,8 @@ TEST_F(EarthHackUnderXscreensaver, ShowsTheEarthTurningAndEndsWithNoProcessLeft)
       << "the hack's window is a child of the root";
 
   const int area = ScreenWidth * ScreenHeight;
-  const TPicture later = ScreenshotWhen(
-      Server, [&](const TPicture &shot) { return CountDifferentPixels(shot, first) > area / 100; },
-      15s);
+  const TPicture later = Server.ScreenshotWhen(
+      [&](const TPicture &shot) { return CountDifferentPixels(shot, first) > area / 100; }, 15s);
   EXPECT_GT(CountDifferentPixels(later, first), area / 100) << "the view did not turn";
 
   EXPECT_EQ(Command("-deactivate").Outcome, "exit code 0");

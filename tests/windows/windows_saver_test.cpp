@@ -25,37 +25,6 @@ constexpr int ScreenWidth = 800, ScreenHeight = 600;
 constexpr auto WineStart = 60s;
 constexpr auto WineExit = 30s;
 
-// True once done() has held, asked every 50 ms until timeout.
-bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (done())
-      return true;
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(50ms);
-  }
-}
-
-TPicture ScreenshotWhen(TXServer &server, const std::function<bool(const TPicture &)> &accepts,
-                        std::chrono::milliseconds timeout) {
-  TPicture shot;
-  WaitFor([&] { return accepts(shot = server.Screenshot()); }, timeout);
-  return shot;
-}
-
-// Pixels of picture outside placement that are not white, the root's colour.
-int MarkedOutside(const TPicture &picture, const TPlacement &placement) {
-  int marked = 0;
-  for (int y = 0; y < picture.Height; ++y)
-    for (int x = 0; x < picture.Width; ++x) {
-      const bool inside = x >= placement.X && x < placement.X + placement.Width &&
-                          y >= placement.Y && y < placement.Y + placement.Height;
-      marked += !inside && !(picture.At(x, y) == TRgb{255, 255, 255});
-    }
-  return marked;
-}
-
 // The path as Wine's drive Z: shows this machine's root.
 std::string OnDriveZ(std::string path) {
   for (char &c : path)
@@ -152,7 +121,8 @@ TEST_F(WindowsSaver, PreviewCoversTheHostsClientAreaAndEndsWithZeroWhenItsWindow
     // picture does not show; its window, of the host's client size, does.
     EXPECT_TRUE(WaitFor([&] { return WindowsOfSize(Server, host, hostWindow) > 0; }, WineStart))
         << "no window of the preview's size; the saver: " << saver.Outcome() << saver.Stdout();
-    EXPECT_EQ(MarkedOutside(Server.Screenshot(), host), 0) << "drawn outside the preview window";
+    EXPECT_EQ(TXServer::MarkedOutside(Server.Screenshot(), host), 0)
+        << "drawn outside the preview window";
     EXPECT_EQ(saver.Outcome(), "still running");
 
     Touch(Signals + "/destroy");
@@ -176,7 +146,7 @@ TEST_F(WindowsSaver, FullScreenEndsWithZeroOnAMouseMoveAndOnAKey) {
   for (const std::vector<std::string> &input : inputs) {
     SCOPED_TRACE(input[0]);
     TProcess saver = SaverOn(black, {"/s"}, Package.Path());
-    const TPicture shot = ScreenshotWhen(black, ShowsFrame, WineStart);
+    const TPicture shot = black.ScreenshotWhen(ShowsFrame, WineStart);
     ASSERT_TRUE(ShowsFrame(shot)) << "nothing drawn; the saver: " << saver.Outcome();
     EXPECT_TRUE(black.Xdotool(input));
     EXPECT_TRUE(saver.WaitForExit(WineExit)) << "the saver kept running";
@@ -288,7 +258,7 @@ TEST_F(WindowsSaver, TheInstalledSaverRunsFromTheSystemFolderUntilTheUninstaller
     TXServer black(ScreenWidth, ScreenHeight);
     ASSERT_TRUE(black.Ready()) << black.Error();
     TProcess running(Wine.Command({saver, "/s"}), "/", black.Name(), Wine.Environment());
-    const TPicture shot = ScreenshotWhen(black, ShowsFrame, WineStart);
+    const TPicture shot = black.ScreenshotWhen(ShowsFrame, WineStart);
     EXPECT_TRUE(ShowsFrame(shot)) << "nothing drawn; the saver: " << running.Outcome();
     EXPECT_TRUE(black.Xdotool({"key", "x"}));
     EXPECT_TRUE(running.WaitForExit(WineExit));
