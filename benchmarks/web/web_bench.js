@@ -55,7 +55,7 @@ const Browsers = {
       ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
   }),
   firefox: display => puppeteer.launch({
-    product: 'firefox', protocol: 'webDriverBiDi', headless: false,
+    browser: 'firefox', headless: false,
     executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
     env: { ...process.env, DISPLAY: display }, defaultViewport: { width: Width, height: Height },
     args: [`--width=${Width}`, `--height=${Height}`],
