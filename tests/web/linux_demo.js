@@ -2,7 +2,7 @@
 // The Linux program, for the web build's pictures to be compared with: it runs full screen on an
 // X server of its own (Xvfb) of the page's size, in a working folder whose data/ is the
 // project's, and its screen is read with xwd.
-const { spawn, execFileSync } = require('child_process');
+const { spawn, spawnSync, execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -10,18 +10,32 @@ const { PNG } = require('pngjs');
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
-// Starts Xvfb on a free display, which it names on the descriptor given with -displayfd.
+// Starts Xvfb on a free display, which it names on the descriptor given with -displayfd, and
+// resolves once a client can connect to it. Its own messages are kept for the errors of the tests
+// that use it (server.log()).
 function startXServer(width, height) {
   return new Promise((resolve, reject) => {
     const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`,
-      '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-    let number = '';
-    server.stdio[3].on('data', chunk => {
+      '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    let number = '', messages = '';
+    server.stderr.on('data', chunk => messages += chunk);
+    const log = () => `Xvfb ${server.exitCode === null ? 'runs' : 'ended'}; it said: ${messages}`;
+    server.stdio[3].on('data', async chunk => {
       number += chunk;
-      if (number.includes('\n'))
-        resolve({ display: ':' + number.trim(), stop: () => server.kill() });
+      if (!number.includes('\n'))
+        return;
+      const display = ':' + number.trim();
+      for (let tries = 0; tries < 100 && server.exitCode === null; ++tries) {
+        if (spawnSync('xdpyinfo', ['-display', display], { stdio: 'ignore' }).status === 0) {
+          resolve({ display, stop: () => server.kill(), log });
+          return;
+        }
+        await sleep(100);
+      }
+      server.kill();
+      reject(new Error(`no client could connect to Xvfb on ${display}: ${log()}`));
     });
-    server.on('exit', () => reject(new Error('Xvfb ended before it named its display')));
+    server.on('exit', () => reject(new Error(`Xvfb ended before it named its display: ${log()}`)));
   });
 }
 
@@ -45,14 +59,15 @@ async function settledShot(display, demo, before = null) {
     await sleep(500);
     if (demo.exitCode !== null || demo.signalCode !== null)
       throw new Error(`the Linux demo ended (${demo.exitCode ?? demo.signalCode}) before it ` +
-        `drew a settled picture; it printed: ${demo.printed}`);
+        `drew a settled picture; it printed: ${demo.printed}; ${demo.server.log()}`);
     const shot = screenShot(display);
     if (samePixels(shot, last) && shot.data.some((value, i) => i % 4 !== 3 && value !== 0) &&
         !(before && samePixels(shot, before)))
       return shot;
     last = shot;
   }
-  throw new Error(`the Linux demo drew no settled picture; it printed: ${demo.printed}`);
+  throw new Error(`the Linux demo drew no settled picture; it printed: ${demo.printed}; ` +
+    demo.server.log());
 }
 
 // Runs the program, takes its settled picture, then for each input (which sends input through
@@ -65,6 +80,7 @@ async function linuxPictures(program, dataFolder, width, height, inputs) {
   const env = { ...process.env, DISPLAY: server.display };
   const demo = spawn(program, [], { cwd: workDir, env, stdio: ['ignore', 'pipe', 'pipe'] });
   demo.printed = '';
+  demo.server = server;
   demo.stdout.on('data', chunk => demo.printed += chunk);
   demo.stderr.on('data', chunk => demo.printed += chunk);
   const xdotool = args => execFileSync('xdotool', args, { env });
